@@ -1,0 +1,21 @@
+// The engine as the panel sees it: one virtual routine per exported routine
+// of the engine library, same names, same passing.
+//
+// The run-time loader (LibraryEngine) implements it over the real library;
+// tests hand windows a scriptable fake that records every call.
+#pragma once
+
+#include "engine/routines.h"
+
+namespace zelk {
+
+class IEngine {
+public:
+    virtual ~IEngine() = default;
+
+#define ZELK_DECLARE_ROUTINE(result, name, params, args) virtual result name params = 0;
+    ZELK_ENGINE_ROUTINES(ZELK_DECLARE_ROUTINE)
+#undef ZELK_DECLARE_ROUTINE
+};
+
+} // namespace zelk

@@ -1,0 +1,25 @@
+// Message boxes and the one-line input box, behind a seam that tests script.
+#pragma once
+
+#include <QString>
+
+namespace zelk {
+
+inline const QString AppTitle = QStringLiteral("ZELK");
+
+class IPrompts {
+public:
+    virtual ~IPrompts() = default;
+    // Title "ERROR", error icon, one OK button.
+    virtual void showError(const QString& text) = 0;
+    // No icon, the application's title, one OK button.
+    virtual void showNotice(const QString& text) = 0;
+    // A one-line input box placed 500 twips from the left and 700 twips
+    // from the top of the screen. Cancel answers the empty string.
+    virtual QString askText(const QString& prompt, const QString& title, const QString& preset) = 0;
+};
+
+// The standard refusal of typed text that is not a number.
+inline const QString InvalidNumberEntry = QStringLiteral("Invalid Number Entry");
+
+} // namespace zelk

@@ -1,0 +1,69 @@
+// The engine library's routines, listed once.
+//
+// X(result, name, parameters, arguments) for each of the 40 exported
+// routines. The engine interface, the run-time loader and the simulated
+// engine's exports are all generated from this list, so a routine cannot be
+// declared one way on one side and another way on the other.
+//
+// "B" results are one byte, tested only for nonzero. Routines whose result
+// the panel ignores are declared void: the caller never reads the register.
+#pragma once
+
+#include "engine/records.h"
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#  define PLEXA_CALL __stdcall // callee cleans the stack
+#else
+#  define PLEXA_CALL
+#endif
+
+#define ZELK_ENGINE_ROUTINES(X)                                                              \
+    X(void, InitDll, (), ())                                                                 \
+    X(void, CleanUpDll, (), ())                                                              \
+    X(void, CallStartExecution, (), ())                                                      \
+    X(void, CallStopExecution, (), ())                                                       \
+    X(void, CallRequestIOUpdate, (), ())                                                     \
+    X(void, CallTerminate, (), ())                                                           \
+    X(std::uint8_t, CallIsReadyForExecution, (), ())                                         \
+    X(std::uint8_t, CallSetPlantStateSpace, (zelk::StateSpacePlant * plant), (plant))        \
+    X(std::uint8_t, CallGetPlant, (zelk::StateSpacePlant * plant), (plant))                  \
+    X(std::uint8_t, CallSetPlantTF, (zelk::TransferFunctionPlant * plant), (plant))          \
+    X(std::uint8_t, CallSetPlantZPK, (zelk::ZpkPlant * plant), (plant))                      \
+    X(std::uint8_t, CallSetPlantTFMatrix, (zelk::TfMatrixPlant * plant), (plant))            \
+    X(std::uint8_t, CallSetPlantZPKMatrix, (zelk::ZpkMatrixPlant * plant), (plant))          \
+    X(std::uint8_t, CallSetPlantNonlinear, (zelk::NonlinearPlant * plant), (plant))          \
+    X(std::uint8_t, CallSavePlant, (const char* fileName), (fileName))                       \
+    X(std::uint8_t, CallLoadPlant, (const char* fileName), (fileName))                       \
+    X(std::uint8_t, CallSavePorts, (const char* fileName), (fileName))                       \
+    X(std::uint8_t, CallLoadPorts, (const char* fileName), (fileName))                       \
+    X(std::uint8_t, CallClearPlant, (), ())                                                  \
+    X(std::uint8_t, CallClearPorts, (), ())                                                  \
+    X(std::uint8_t, CallSetInitialConditions, (float* values), (values))                     \
+    X(std::uint8_t, CallSetDiscretizationMethod, (std::int32_t method), (method))            \
+    X(std::uint8_t, CallSetIOUpdateMethod, (std::int32_t method, std::int32_t period),       \
+      (method, period))                                                                      \
+    X(std::uint8_t, CallAddPort, (zelk::PseudoPortSpec * port), (port))                      \
+    X(std::uint8_t, CallRemovePort, (const char* portName), (portName))                      \
+    X(std::uint8_t, CallGetPorts, (zelk::PseudoPortTable * table), (table))                  \
+    X(std::uint8_t, CallGetPhysicalPortInfo, (zelk::PhysicalPortInfo * info), (info))        \
+    X(std::uint8_t, CallSchedulePortActivity, (const char* portName, std::int32_t periodMs), \
+      (portName, periodMs))                                                                  \
+    X(void, CallEnableInfoLogging, (const char* fileName), (fileName))                       \
+    X(void, CallEnableCriticalLogging, (const char* fileName), (fileName))                   \
+    X(void, CallEnableIOLogging, (const char* fileName), (fileName))                         \
+    X(void, CallDisableInfoLogging, (), ())                                                  \
+    X(void, CallDisableCriticalLogging, (), ())                                              \
+    X(void, CallDisableIOLogging, (), ())                                                    \
+    X(std::uint8_t, CallHasInfoMsgs, (), ())                                                 \
+    X(std::uint8_t, CallHasCriticalMsgs, (), ())                                             \
+    X(std::uint8_t, CallHasIOMsgs, (), ())                                                   \
+    X(std::uint8_t, CallFetchInfoMsg, (zelk::LogMessage * message), (message))               \
+    X(std::uint8_t, CallFetchCriticalMsg, (zelk::LogMessage * message), (message))           \
+    X(void, CallFetchIOMsg, (zelk::IoSnapshot * snapshot), (snapshot))
+
+#define ZELK_COUNT_ROUTINE(result, name, params, args) +1
+inline constexpr int EngineRoutineCount = 0 ZELK_ENGINE_ROUTINES(ZELK_COUNT_ROUTINE);
+#undef ZELK_COUNT_ROUTINE
+static_assert(EngineRoutineCount == 40, "the engine exports 40 routines");

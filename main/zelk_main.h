@@ -1,0 +1,169 @@
+// ZELK_Main: the start-up window. Initialises the engine, carries the run
+// controls, opens every dialog and hosts the four views (plant summary,
+// physical ports, pseudo-port mapping, message monitor).
+//
+// Each dialog is created on its first showing and then only hidden and
+// shown again, so its record and controls persist between showings.
+#pragma once
+
+#include "engine/iengine.h"
+#include "engine/prompts.h"
+#include "engine/records.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace zelk {
+
+class StateSpaceForm;
+class NumDenomForm;
+class ZPKForm;
+class NumDenomMatrix;
+class ZpkMatrixForm;
+class NonlinearForm;
+class PseudoPortForm;
+class InitialCondForm;
+class SetDMethodForm;
+class IOUpdateForm;
+class SchedulePortForm;
+
+class ZelkMain : public QWidget {
+    Q_OBJECT
+public:
+    // Shows a dialog modally, owned by this window, and returns when the
+    // dialog has hidden itself. Tests replace it to drive the real dialog.
+    using DialogRunner = std::function<void(QDialog& dialog)>;
+
+    ZelkMain(IEngine& engine, IPrompts& prompts, QWidget* parent = nullptr);
+    ~ZelkMain() override;
+
+    void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+
+    // The end of the program: CallStopExecution, then CallTerminate; once.
+    void endProgram();
+
+    std::int16_t infoMsgCount() const { return InfoMsgCount; }
+    std::int16_t criticalMsgCount() const { return CriticalMsgCount; }
+    const PseudoPortTable& portTable() const { return PortTable; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+
+    // Run controls.
+    void onStart();
+    void onStop();
+    void onIsReady();
+    void onRequestIOUpdate();
+
+    // Dialog buttons.
+    void onSetPlantStateSpace();
+    void onSetPlantTF();
+    void onSetPlantZPK();
+    void onSetPlantTFMatrix();
+    void onSetPlantZPKMatrix();
+    void onSetNonlinear();
+    void onSetInitialConditions();
+    void onSetDMethod();
+    void onUpdateMethod();
+    void onAddPort();
+    void onSchedPhyPorts();
+    template <typename Form>
+    Form& showForm(Form*& slot);
+    template <typename Form>
+    void runPlantForm(Form*& slot);
+
+    // Views.
+    void UpdatePlantSpecList();
+    void UpdatePhyPortList();
+    void UpdatePseudoPortList();
+    void onUpdateInfoTimer();
+
+    IEngine& m_engine;
+    IPrompts& m_prompts;
+    DialogRunner m_runDialog;
+    bool m_ended = false;
+
+    std::int16_t InfoMsgCount = 0;
+    std::int16_t CriticalMsgCount = 0;
+    PseudoPortTable PortTable{};
+
+    // Run column.
+    QPushButton* StartBtn = nullptr;
+    QPushButton* StopBtn = nullptr;
+    QPushButton* IsReadyBtn = nullptr;
+    QPushButton* RequestIOUpdateBtn = nullptr;
+    QPushButton* UpdateMethodBtn = nullptr;
+    // Specification.
+    QGroupBox* Frame2 = nullptr;
+    QPushButton* SetPlantSSBtn = nullptr;
+    QPushButton* SetPlantZPK = nullptr;
+    QPushButton* SetPlantZPKMatrixBtn = nullptr;
+    QPushButton* SetPlantTFBtn = nullptr;
+    QPushButton* SetPlantTfMatrixBtn = nullptr;
+    QPushButton* NonlinearBtn = nullptr;
+    QPushButton* SetInitialConditionsBtn = nullptr;
+    QPushButton* SetDMethod = nullptr;
+    QLabel* Label2 = nullptr;
+    QListWidget* PlantSpecList = nullptr;
+    QPushButton* LoadPlantBtn = nullptr;
+    QPushButton* SavePlantBtn = nullptr;
+    QPushButton* ClearPlantBtn = nullptr;
+    QLabel* Label6 = nullptr;
+    QListWidget* PhyPortList = nullptr;
+    QPushButton* GetPhyPortsBtn = nullptr;
+    QPushButton* SchedPhyPortsBtn = nullptr;
+    // Pseudo Port Mapping.
+    QGroupBox* Frame3 = nullptr;
+    QPushButton* LoadPortsBtn = nullptr;
+    QPushButton* AddPortBtn = nullptr;
+    QPushButton* SavePortsBtn = nullptr;
+    QPushButton* RemovePortBtn = nullptr;
+    QPushButton* ClearPortsBtn = nullptr;
+    QLabel* Label3 = nullptr;
+    QListWidget* PseudoPortList = nullptr;
+    QLabel* Label8 = nullptr;
+    QListWidget* PseudoPortInfoList = nullptr;
+    // Logs.
+    QGroupBox* Frame1 = nullptr;
+    QPushButton* LogIoBtn = nullptr;
+    QPushButton* StopIoLogBtn = nullptr;
+    QPushButton* LogInfoBtn = nullptr;
+    QPushButton* StopInfoLogBtn = nullptr;
+    QPushButton* LogCriticalBtn = nullptr;
+    QPushButton* StopCriticalLogBtn = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* InfoMsgList = nullptr;
+    QLabel* Label4 = nullptr;
+    QListWidget* CriticalMsgList = nullptr;
+    QLabel* Label5 = nullptr;
+    QListWidget* IoUpdateList = nullptr;
+    QTimer* UpdateInfoTimer = nullptr;
+
+    // Dialogs, created on first showing.
+    StateSpaceForm* m_stateSpaceForm = nullptr;
+    NumDenomForm* m_numDenomForm = nullptr;
+    ZPKForm* m_zpkForm = nullptr;
+    NumDenomMatrix* m_numDenomMatrix = nullptr;
+    ZpkMatrixForm* m_zpkMatrixForm = nullptr;
+    NonlinearForm* m_nonlinearForm = nullptr;
+    PseudoPortForm* m_pseudoPortForm = nullptr;
+    InitialCondForm* m_initialCondForm = nullptr;
+    SetDMethodForm* m_setDMethodForm = nullptr;
+    IOUpdateForm* m_ioUpdateForm = nullptr;
+    SchedulePortForm* m_schedulePortForm = nullptr;
+};
+
+} // namespace zelk

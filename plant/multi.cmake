@@ -1,0 +1,5 @@
+target_sources(zelk_plant PRIVATE
+    num_denom_matrix.h num_denom_matrix.cpp
+    zpk_matrix_form.h zpk_matrix_form.cpp
+    nonlinear_form.h nonlinear_form.cpp
+)

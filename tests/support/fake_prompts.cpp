@@ -1,0 +1,41 @@
+#include "tests/support/fake_prompts.h"
+
+namespace zelk::test {
+
+void FakePrompts::record(ShownPrompt prompt)
+{
+    shown.push_back(prompt);
+    if (onShow)
+        onShow(shown.back());
+}
+
+void FakePrompts::showError(const QString& text)
+{
+    record({ShownPrompt::Error, text, QStringLiteral("ERROR"), QString()});
+}
+
+void FakePrompts::showNotice(const QString& text)
+{
+    record({ShownPrompt::Notice, text, AppTitle, QString()});
+}
+
+QString FakePrompts::askText(const QString& prompt, const QString& title, const QString& preset)
+{
+    record({ShownPrompt::Input, prompt, title, preset});
+    if (answers.empty())
+        return QString();
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QStringList FakePrompts::texts(ShownPrompt::Kind kind) const
+{
+    QStringList list;
+    for (const ShownPrompt& prompt : shown)
+        if (prompt.kind == kind)
+            list << prompt.text;
+    return list;
+}
+
+} // namespace zelk::test

@@ -1,0 +1,43 @@
+// Scripted prompts: answers are queued before the action, and every box
+// shown is kept for the test to read back. No box ever blocks a test.
+#pragma once
+
+#include "engine/prompts.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace zelk::test {
+
+struct ShownPrompt {
+    enum Kind { Error, Notice, Input };
+    Kind kind = Error;
+    QString text;   // the message, or the input box's prompt
+    QString title;
+    QString preset; // input box only
+};
+
+class FakePrompts final : public IPrompts {
+public:
+    std::vector<ShownPrompt> shown;
+    std::deque<QString> answers; // for askText, in order; none left answers "" (Cancel)
+    std::function<void(const ShownPrompt&)> onShow; // e.g. to act while a box is "open"
+
+    void showError(const QString& text) override;
+    void showNotice(const QString& text) override;
+    QString askText(const QString& prompt, const QString& title, const QString& preset) override;
+
+    QStringList errors() const { return texts(ShownPrompt::Error); }
+    QStringList notices() const { return texts(ShownPrompt::Notice); }
+    QStringList inputPrompts() const { return texts(ShownPrompt::Input); }
+    void clear() { shown.clear(); }
+
+private:
+    QStringList texts(ShownPrompt::Kind kind) const;
+    void record(ShownPrompt prompt);
+};
+
+} // namespace zelk::test
