@@ -1,0 +1,115 @@
+// The real-time run of the simulated engine.
+//
+// Runner owns the run thread, which steps the plant against absolute
+// deadlines, and a writer thread, which alone touches the IO log file and
+// forwards the run thread's messages to the MessageSink. The run thread
+// talks to both only through bounded, preallocated queues, so it never
+// blocks on a file or on a lock that a slow caller holds, and allocates
+// nothing per step.
+//
+// The control methods (start, stop, requestIoUpdate, fetchSnapshot, the log
+// switches, terminate) are meant for one controlling thread at a time, the
+// engine's exports behind their own lock.
+#pragma once
+
+#include "engine/records.h"
+#include "simengine/message_sink.h"
+#include "simengine/run/run_config.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plexa {
+
+inline constexpr int MinRunFrequencyHz = 1;
+inline constexpr int MaxRunFrequencyHz = 20000;
+
+// Where the run reads its physical inputs; by default the device's test
+// signals (device.h). Tests put their own signals in.
+struct SignalSources {
+    using AnalogFn = double (*)(int signalIndex, double tSeconds) noexcept;
+    using DigitalFn = std::uint32_t (*)(int signalIndex, double tSeconds) noexcept;
+    AnalogFn Analog = nullptr;   // nullptr: 0 V
+    DigitalFn Digital = nullptr; // nullptr: all bits 0
+};
+
+SignalSources deviceSignals() noexcept;
+
+// Knobs of the run thread's timing; the defaults suit a desktop.
+struct RunTuning {
+    // For periods up to ShortPeriod the thread sleeps until SpinWindow
+    // before each deadline and spins the rest; longer periods only sleep.
+    std::chrono::nanoseconds ShortPeriod = std::chrono::microseconds(2000);
+    std::chrono::nanoseconds SpinWindow = std::chrono::microseconds(80);
+    bool AskRealTime = true; // SCHED_FIFO when the system grants it
+    int RealTimePriority = 80;
+};
+
+// What a run did; kept after the run ends until the next start.
+struct RunStats {
+    std::int64_t Steps = 0;
+    std::int64_t Overruns = 0;
+    std::int64_t DroppedSnapshots = 0;
+    std::int64_t LostLogRows = 0;     // only when the log's queue overflowed
+    std::int64_t NewtonFailures = 0;  // implicit nonlinear steps that did not converge
+    double TimeReachedSeconds = 0.0;  // run time of the last step
+    bool RealTime = false;
+    // Wake-up lateness of the steps (start of step minus its release time).
+    double LatenessMedianUs = 0.0;
+    double LatenessP99Us = 0.0;
+    double LatenessMaxUs = 0.0;
+};
+
+class Runner {
+public:
+    explicit Runner(MessageSink& sink, const RunTuning& tuning = RunTuning{},
+                    const SignalSources& signals = deviceSignals());
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    static bool validFrequency(int hz) noexcept;
+    static bool validDiscretization(int method) noexcept;
+    // Push periodic needs a period of at least 1 ms; the other methods
+    // ignore the period.
+    static bool validIoUpdate(int method, int periodMs) noexcept;
+    // Empty when the configuration can run, else why not (one sentence).
+    static std::string whyNotRunnable(const RunConfig& config);
+
+    // Refuses with a critical message when the configuration cannot run;
+    // an info message and false when a run is already going.
+    bool start(const RunConfig& config);
+    // No-op when stopped; otherwise ends the run, completes the IO log and
+    // posts an info message with time reached, steps, overruns and drops.
+    void stop();
+    bool running() const noexcept;
+
+    // Takes effect at the next step of a run in progress (and is what the
+    // run uses until its configuration's own method replaces it at start).
+    bool setIoUpdate(int method, int periodMs);
+    // One snapshot at the next step of the run in progress.
+    void requestIoUpdate();
+    bool hasSnapshot();
+    // Fills the record with the oldest snapshot kept; unchanged when none.
+    void fetchSnapshot(zelk::IoSnapshot* snapshot);
+
+    // Opens (truncates) the CSV file; rows go to it from the next step on,
+    // under a header of the current or next run's names.
+    bool enableIoLog(const std::string& path);
+    // Writes every row logged so far and closes the file. No-op when off.
+    void disableIoLog();
+    bool ioLogEnabled() const noexcept;
+
+    // Stops the run and closes every file; the Runner can start again.
+    void terminate();
+
+    RunStats lastRunStats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace plexa
