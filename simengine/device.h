@@ -1,0 +1,72 @@
+// The simulated data-acquisition device "SIMDAQ": its physical ports, their
+// update periods and the test signals on its inputs.
+//
+// The run reads the inputs through testSignalVolts / testSignalBits, so a
+// user can watch a plant respond without any hardware attached.
+#pragma once
+
+#include "engine/records.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plexa {
+
+inline constexpr std::string_view DeviceName = "SIMDAQ";
+inline constexpr int DefaultUpdatePeriodMs = 10;
+inline constexpr int MinUpdatePeriodMs = 1;
+
+// Test signals, by RunPhysicalPort::SignalIndex.
+enum TestSignal : int {
+    SineSignal = 0,   // AI0: 0.5 Hz sine, 1 V amplitude
+    SquareSignal = 1, // AI1: 0.2 Hz square wave, +1 V / -1 V
+    StepSignal = 2,   // AI2: 0 V, then 1 V from t = 1 s on
+    ZeroSignal = 3,   // AI3: 0 V
+    CounterBits = 4,  // DI0: a binary count that goes up once a second
+    NoSignal = -1,
+};
+
+// Volts of an analog test signal at tSeconds after the start of the run.
+// Unknown indexes and negative times give 0 V.
+double testSignalVolts(int signalIndex, double tSeconds) noexcept;
+
+// Bits read on a digital input driven by a test signal (CounterBits: the
+// whole seconds since the start, modulo 256). Unknown indexes give 0.
+std::uint32_t testSignalBits(int signalIndex, double tSeconds) noexcept;
+
+struct DevicePort {
+    std::string Name;
+    bool IsAnalog = true;
+    std::int32_t Direction = zelk::Input;
+    int WidthBits = 0;                          // digital
+    double MinVoltage = 0.0, MaxVoltage = 0.0;  // analog
+    int UpdatePeriodMs = DefaultUpdatePeriodMs;
+    int SignalIndex = NoSignal;
+};
+
+// The device's ports, analog ones first (AI0..AI3, AO0..AO3), then the
+// digital ones (DI0, DO0, DIO0). Not thread-safe: the engine's lock guards it.
+class Device {
+public:
+    static constexpr int PortCount = 11;
+
+    Device();
+
+    const std::array<DevicePort, PortCount>& ports() const noexcept { return m_ports; }
+    // Index of the port with this name (trailing spaces ignored), if any.
+    std::optional<int> find(std::string_view name) const noexcept;
+    // False (and nothing changes) for an unknown port or a period below 1 ms.
+    bool schedule(std::string_view name, int periodMs) noexcept;
+    void resetSchedule() noexcept;
+
+    // Digital ports first in the record, as the panel's readers expect.
+    void fill(zelk::PhysicalPortInfo& info) const noexcept;
+
+private:
+    std::array<DevicePort, PortCount> m_ports;
+};
+
+} // namespace plexa

@@ -1,0 +1,547 @@
+#include "simengine/engine.h"
+
+#include "simengine/names.h"
+#include "simengine/plant_file.h"
+#include "simengine/port_file.h"
+#include "simengine/text_file.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace plexa {
+
+namespace {
+
+const char* methodName(std::int32_t method)
+{
+    switch (method) {
+    case zelk::Forward: return "forward";
+    case zelk::Backward: return "backward";
+    case zelk::Bilinear: return "bilinear";
+    default: return "unknown";
+    }
+}
+
+std::string plural(int n, const char* word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string describe(const StoredPlant& plant)
+{
+    const auto& r = plant.Linear;
+    return plural(r.NumStates, "state") + ", " + plural(r.NumInputs, "input") + ", " +
+           plural(r.NumOutputs, "output") + (r.IsDiscrete ? ", discrete" : ", continuous") + " at " +
+           std::to_string(r.Frequency) + " Hz";
+}
+
+std::string shortNumber(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+} // namespace
+
+Engine::Engine() : m_runner(std::make_unique<Runner>(m_messages)) {}
+
+Engine::~Engine()
+{
+    m_runner->terminate();
+}
+
+Engine& Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+bool Engine::refuse(const std::string& why)
+{
+    m_messages.critical(why);
+    return false;
+}
+
+void Engine::note(const std::string& text)
+{
+    m_messages.info(text);
+}
+
+bool Engine::refuseWhileRunning(const char* what)
+{
+    if (!m_runner->running())
+        return false;
+    refuse(std::string(what) + " refused: the run is under way; stop it first");
+    return true;
+}
+
+void Engine::internalError(const char* routine, const char* what)
+{
+    m_messages.critical(std::string(routine) + " failed inside the engine: " + what);
+}
+
+// ---- life cycle ---------------------------------------------------------
+
+void Engine::resetAll()
+{
+    m_runner->terminate();
+    m_messages.reset();
+    m_device.resetSchedule();
+    m_plant.reset();
+    m_ports.clear();
+    m_initial.fill(0.0f);
+    m_discretization = zelk::Bilinear;
+    m_ioMethod = zelk::PushAll;
+    m_ioPeriodMs = 1;
+}
+
+void Engine::InitDll()
+{
+    std::lock_guard lock(m_mutex);
+    resetAll();
+    note("Simulated engine ready: device " + std::string(DeviceName));
+}
+
+void Engine::CleanUpDll()
+{
+    CallTerminate();
+}
+
+void Engine::CallTerminate()
+{
+    std::lock_guard lock(m_mutex);
+    m_runner->terminate();
+    m_messages.disableLog(MessageKind::Info);
+    m_messages.disableLog(MessageKind::Critical);
+}
+
+// ---- run control --------------------------------------------------------
+
+RunConfig Engine::runConfig() const
+{
+    RunConfig config;
+    if (m_plant)
+        config.Plant = toRunPlant(*m_plant);
+    for (const auto& port : m_device.ports()) {
+        RunPhysicalPort run;
+        run.Name = port.Name;
+        run.IsAnalog = port.IsAnalog;
+        run.Direction = port.Direction;
+        run.WidthBits = port.WidthBits;
+        run.MinVoltage = port.MinVoltage;
+        run.MaxVoltage = port.MaxVoltage;
+        run.UpdatePeriodMs = port.UpdatePeriodMs;
+        run.SignalIndex = port.SignalIndex;
+        config.Ports.push_back(run);
+    }
+    for (const auto& spec : m_ports.ports()) {
+        RunPseudoPort pseudo;
+        pseudo.Spec = spec;
+        pseudo.PhysicalIndex = m_device.find(nameOf(spec.PhyPortName)).value_or(-1);
+        const std::string name = nameOf(spec.Name);
+        const std::string* names = spec.IsInput ? config.Plant.InputNames.data() : config.Plant.OutputNames.data();
+        const int count = spec.IsInput ? config.Plant.NumInputs : config.Plant.NumOutputs;
+        for (int k = 0; k < count; ++k)
+            if (names[k] == name) {
+                pseudo.PlantIndex = k;
+                break;
+            }
+        config.PseudoPorts.push_back(pseudo);
+    }
+    config.DiscretizationMethod = m_discretization;
+    config.IoUpdateMethod = m_ioMethod;
+    config.IoUpdatePeriodMs = m_ioPeriodMs;
+    for (std::size_t i = 0; i < m_initial.size(); ++i)
+        config.InitialState[i] = m_initial[i];
+    return config;
+}
+
+std::string Engine::readyProblem() const
+{
+    if (m_runner->running())
+        return "the run is under way already";
+    if (!m_plant)
+        return "no plant is set";
+    return Runner::whyNotRunnable(runConfig());
+}
+
+void Engine::CallStartExecution()
+{
+    std::lock_guard lock(m_mutex);
+    if (auto why = readyProblem(); !why.empty()) {
+        refuse("Cannot start: " + why);
+        return;
+    }
+    const RunConfig config = runConfig();
+    for (const auto& pseudo : config.PseudoPorts)
+        if (pseudo.PlantIndex < 0)
+            note("Pseudo port " + nameOf(pseudo.Spec.Name) + " carries no plant signal: the plant has no " +
+                 (pseudo.Spec.IsInput ? "input" : "output") + " of that name");
+    m_runner->start(config);
+}
+
+void Engine::CallStopExecution()
+{
+    std::lock_guard lock(m_mutex);
+    m_runner->stop();
+}
+
+void Engine::CallRequestIOUpdate()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_runner->running()) {
+        refuse("IO update request refused: no run is under way");
+        return;
+    }
+    m_runner->requestIoUpdate();
+}
+
+std::uint8_t Engine::CallIsReadyForExecution()
+{
+    std::lock_guard lock(m_mutex);
+    if (auto why = readyProblem(); !why.empty())
+        return refuse("Not ready for execution: " + why);
+    return 1;
+}
+
+// ---- plant ----------------------------------------------------------------
+
+std::uint8_t Engine::setPlant(const Checked<StoredPlant>& plant, const char* form)
+{
+    if (!plant)
+        return refuse(std::string("Plant refused (") + form + "): " + plant.Why);
+    m_plant = *plant.Value;
+    note(std::string("Plant set from ") + form + ": " + describe(*m_plant));
+    return 1;
+}
+
+#define PLEXA_SET_PLANT(routine, Record, convert, form)                           \
+    std::uint8_t Engine::routine(zelk::Record* plant)                               \
+    {                                                                               \
+        std::lock_guard lock(m_mutex);                                              \
+        if (plant == nullptr)                                                       \
+            return refuse(std::string("Plant refused (") + form + "): no record given"); \
+        if (refuseWhileRunning("Setting the plant"))                                \
+            return 0;                                                               \
+        return setPlant(convert(*plant), form);                                     \
+    }
+
+PLEXA_SET_PLANT(CallSetPlantStateSpace, StateSpacePlant, [](const auto& p) { return plantFromStateSpace(p); },
+                "a state-space model")
+PLEXA_SET_PLANT(CallSetPlantTF, TransferFunctionPlant, plantFromTf, "a transfer function")
+PLEXA_SET_PLANT(CallSetPlantZPK, ZpkPlant, plantFromZpk, "a ZPK model")
+PLEXA_SET_PLANT(CallSetPlantTFMatrix, TfMatrixPlant, plantFromTfMatrix, "a transfer-function matrix")
+PLEXA_SET_PLANT(CallSetPlantZPKMatrix, ZpkMatrixPlant, plantFromZpkMatrix, "a ZPK matrix")
+PLEXA_SET_PLANT(CallSetPlantNonlinear, NonlinearPlant, plantFromNonlinear, "nonlinear equations")
+#undef PLEXA_SET_PLANT
+
+std::uint8_t Engine::CallGetPlant(zelk::StateSpacePlant* plant)
+{
+    std::lock_guard lock(m_mutex);
+    if (plant == nullptr)
+        return refuse("Cannot report the plant: no record given");
+    // No plant reads as an empty one, so a cleared store shows as such.
+    *plant = m_plant ? m_plant->Linear : zelk::StateSpacePlant{};
+    return 1;
+}
+
+std::uint8_t Engine::CallClearPlant()
+{
+    std::lock_guard lock(m_mutex);
+    if (refuseWhileRunning("Clearing the plant"))
+        return 0;
+    m_plant.reset();
+    note("Plant cleared");
+    return 1;
+}
+
+std::uint8_t Engine::CallSavePlant(const char* fileName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    if (path.empty())
+        return refuse("Cannot save the plant: no file name given");
+    if (!m_plant)
+        return refuse("Cannot save the plant to " + path + ": no plant is set");
+    if (auto why = writeTextFile(path, plantFileText(*m_plant)); !why.empty())
+        return refuse("Cannot save the plant to " + path + ": " + why);
+    note("Plant saved to " + path);
+    return 1;
+}
+
+std::uint8_t Engine::CallLoadPlant(const char* fileName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    if (path.empty())
+        return refuse("Cannot load a plant: no file name given");
+    if (refuseWhileRunning("Loading a plant"))
+        return 0;
+    auto plant = parsePlantFile(readTextFile(path));
+    if (!plant)
+        return refuse("Cannot load a plant from " + path + ": " + plant.Why);
+    m_plant = *plant.Value;
+    note("Plant loaded from " + path + ": " + describe(*m_plant));
+    return 1;
+}
+
+// ---- run settings -------------------------------------------------------
+
+std::uint8_t Engine::CallSetInitialConditions(float* values)
+{
+    std::lock_guard lock(m_mutex);
+    if (values == nullptr)
+        return refuse("Initial conditions refused: no values given");
+    for (int i = 0; i < zelk::MaxInitialConditions; ++i)
+        if (!std::isfinite(values[i]))
+            return refuse("Initial conditions refused: value " + std::to_string(i + 1) + " is not a finite number");
+    std::memcpy(m_initial.data(), values, sizeof(float) * m_initial.size());
+    const int shown = m_plant && m_plant->Linear.NumStates > 0 ? m_plant->Linear.NumStates : zelk::MaxInitialConditions;
+    std::string text = "Initial conditions set: x0 =";
+    for (int i = 0; i < shown; ++i)
+        text += (i == 0 ? " " : ", ") + shortNumber(m_initial[static_cast<std::size_t>(i)]);
+    if (m_runner->running())
+        text += " (from the next start)";
+    note(text);
+    return 1;
+}
+
+std::uint8_t Engine::CallSetDiscretizationMethod(std::int32_t method)
+{
+    std::lock_guard lock(m_mutex);
+    if (!Runner::validDiscretization(method))
+        return refuse("Discretization method refused: " + std::to_string(method) +
+                      " is none of 0 (forward), 1 (backward), 2 (bilinear)");
+    m_discretization = method;
+    note(std::string("Discretization method: ") + methodName(method) +
+         (m_runner->running() ? " (from the next start)" : ""));
+    return 1;
+}
+
+std::uint8_t Engine::CallSetIOUpdateMethod(std::int32_t method, std::int32_t period)
+{
+    std::lock_guard lock(m_mutex);
+    if (method < zelk::PushAll || method > zelk::RequestOnly)
+        return refuse("IO update method refused: " + std::to_string(method) +
+                      " is none of 0 (push all), 1 (push periodic), 2 (request only)");
+    if (!Runner::validIoUpdate(method, period))
+        return refuse("IO update method refused: push periodic needs a period of at least 1 ms, not " +
+                      std::to_string(period));
+    if (m_runner->running() && !m_runner->setIoUpdate(method, period))
+        return refuse("IO update method refused by the run");
+    m_ioMethod = method;
+    m_ioPeriodMs = method == zelk::PushPeriodic ? period : m_ioPeriodMs;
+    switch (method) {
+    case zelk::PushAll: note("IO update: every step"); break;
+    case zelk::PushPeriodic: note("IO update: every " + std::to_string(period) + " ms"); break;
+    default: note("IO update: on request only"); break;
+    }
+    return 1;
+}
+
+// ---- ports ----------------------------------------------------------------
+
+std::uint8_t Engine::CallAddPort(zelk::PseudoPortSpec* port)
+{
+    std::lock_guard lock(m_mutex);
+    if (port == nullptr)
+        return refuse("Pseudo port refused: no record given");
+    if (refuseWhileRunning("Adding a pseudo port"))
+        return 0;
+    std::string why;
+    if (!m_ports.add(*port, m_device, why))
+        return refuse("Pseudo port refused: " + why);
+    const auto& added = m_ports.ports().back();
+    note("Pseudo port " + nameOf(added.Name) + " added on " + nameOf(added.PhyPortName));
+    return 1;
+}
+
+std::uint8_t Engine::CallRemovePort(const char* portName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string name = boundedString(portName, MaxPortNameBytes);
+    if (refuseWhileRunning("Removing a pseudo port"))
+        return 0;
+    if (!m_ports.remove(name))
+        return refuse("Cannot remove pseudo port \"" + name + "\": there is no pseudo port of that name");
+    note("Pseudo port " + std::string(trimTrailingSpaces(name)) + " removed");
+    return 1;
+}
+
+std::uint8_t Engine::CallClearPorts()
+{
+    std::lock_guard lock(m_mutex);
+    if (refuseWhileRunning("Clearing the pseudo ports"))
+        return 0;
+    m_ports.clear();
+    note("Pseudo ports cleared");
+    return 1;
+}
+
+std::uint8_t Engine::CallGetPorts(zelk::PseudoPortTable* table)
+{
+    std::lock_guard lock(m_mutex);
+    if (table == nullptr)
+        return refuse("Cannot report the pseudo ports: no record given");
+    m_ports.fill(*table);
+    return 1;
+}
+
+std::uint8_t Engine::CallSavePorts(const char* fileName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    if (path.empty())
+        return refuse("Cannot save the port mapping: no file name given");
+    if (auto why = writeTextFile(path, portFileText(m_ports)); !why.empty())
+        return refuse("Cannot save the port mapping to " + path + ": " + why);
+    note("Port mapping saved to " + path + " (" + plural(static_cast<int>(m_ports.ports().size()), "pseudo port") + ")");
+    return 1;
+}
+
+std::uint8_t Engine::CallLoadPorts(const char* fileName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    if (path.empty())
+        return refuse("Cannot load a port mapping: no file name given");
+    if (refuseWhileRunning("Loading a port mapping"))
+        return 0;
+    std::string why;
+    auto map = parsePortFile(readTextFile(path), m_device, why);
+    if (!map)
+        return refuse("Cannot load a port mapping from " + path + ": " + why);
+    m_ports = std::move(*map);
+    note("Port mapping loaded from " + path + " (" + plural(static_cast<int>(m_ports.ports().size()), "pseudo port") +
+         ")");
+    return 1;
+}
+
+std::uint8_t Engine::CallGetPhysicalPortInfo(zelk::PhysicalPortInfo* info)
+{
+    std::lock_guard lock(m_mutex);
+    if (info == nullptr)
+        return refuse("Cannot report the physical ports: no record given");
+    m_device.fill(*info);
+    return 1;
+}
+
+std::uint8_t Engine::CallSchedulePortActivity(const char* portName, std::int32_t periodMs)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string name = boundedString(portName, MaxPortNameBytes);
+    if (!m_device.find(name))
+        return refuse("Port schedule refused: the device has no physical port named \"" + name + "\"");
+    if (periodMs < MinUpdatePeriodMs)
+        return refuse("Port schedule refused: a period of " + std::to_string(periodMs) + " ms is below " +
+                      std::to_string(MinUpdatePeriodMs) + " ms");
+    m_device.schedule(name, periodMs);
+    note(std::string(trimTrailingSpaces(name)) + " now updates every " + std::to_string(periodMs) + " ms" +
+         (m_runner->running() ? " (from the next start)" : ""));
+    return 1;
+}
+
+// ---- messages and logs ----------------------------------------------------
+
+namespace {
+
+const char* kindTitle(MessageKind kind)
+{
+    return kind == MessageKind::Info ? "info" : "critical";
+}
+
+} // namespace
+
+#define PLEXA_LOG_SWITCHES(Kind, EnableName, DisableName)                                        \
+    void Engine::EnableName(const char* fileName)                                                \
+    {                                                                                            \
+        std::lock_guard lock(m_mutex);                                                           \
+        const std::string path = boundedString(fileName, MaxFileNameBytes);                      \
+        std::string why;                                                                         \
+        if (!m_messages.enableLog(MessageKind::Kind, path, why)) {                               \
+            refuse(std::string("Cannot open the ") + kindTitle(MessageKind::Kind) + " log file " + \
+                   (path.empty() ? std::string() : "\"" + path + "\"") + ": " + why);            \
+            return;                                                                              \
+        }                                                                                        \
+        note(std::string("Logging ") + kindTitle(MessageKind::Kind) + " messages to " + path);   \
+        m_messages.writePendingLogs();                                                           \
+    }                                                                                            \
+    void Engine::DisableName()                                                                   \
+    {                                                                                            \
+        std::lock_guard lock(m_mutex);                                                           \
+        if (m_messages.disableLog(MessageKind::Kind))                                            \
+            note(std::string("Stopped logging ") + kindTitle(MessageKind::Kind) + " messages");  \
+    }
+
+PLEXA_LOG_SWITCHES(Info, CallEnableInfoLogging, CallDisableInfoLogging)
+PLEXA_LOG_SWITCHES(Critical, CallEnableCriticalLogging, CallDisableCriticalLogging)
+#undef PLEXA_LOG_SWITCHES
+
+void Engine::CallEnableIOLogging(const char* fileName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    if (path.empty()) {
+        refuse("Cannot open the IO log file: no file name given");
+        return;
+    }
+    if (!m_runner->enableIoLog(path)) {
+        refuse("Cannot open the IO log file \"" + path + "\"");
+        return;
+    }
+    note("Logging IO values to " + path);
+}
+
+void Engine::CallDisableIOLogging()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_runner->ioLogEnabled())
+        return;
+    m_runner->disableIoLog();
+    note("Stopped logging IO values");
+}
+
+std::uint8_t Engine::CallHasInfoMsgs()
+{
+    m_messages.writePendingLogs();
+    return m_messages.has(MessageKind::Info) ? 1 : 0;
+}
+
+std::uint8_t Engine::CallHasCriticalMsgs()
+{
+    m_messages.writePendingLogs();
+    return m_messages.has(MessageKind::Critical) ? 1 : 0;
+}
+
+std::uint8_t Engine::CallFetchInfoMsg(zelk::LogMessage* message)
+{
+    if (message == nullptr)
+        return refuse("Cannot hand over an info message: no record given");
+    return m_messages.fetch(MessageKind::Info, *message) ? 1 : 0;
+}
+
+std::uint8_t Engine::CallFetchCriticalMsg(zelk::LogMessage* message)
+{
+    if (message == nullptr)
+        return refuse("Cannot hand over a critical message: no record given");
+    return m_messages.fetch(MessageKind::Critical, *message) ? 1 : 0;
+}
+
+std::uint8_t Engine::CallHasIOMsgs()
+{
+    std::lock_guard lock(m_mutex);
+    return m_runner->hasSnapshot() ? 1 : 0;
+}
+
+void Engine::CallFetchIOMsg(zelk::IoSnapshot* snapshot)
+{
+    std::lock_guard lock(m_mutex);
+    if (snapshot == nullptr) {
+        refuse("Cannot hand over an IO snapshot: no record given");
+        return;
+    }
+    m_runner->fetchSnapshot(snapshot);
+}
+
+} // namespace plexa

@@ -1,0 +1,65 @@
+// The one engine object behind the 40 exported routines.
+//
+// It holds the plant store, the device, the pseudo-port mapping, the run
+// settings, the message queues and the run. Every routine takes the
+// engine's lock, so calls from the panel's thread are whole while the run
+// thread works; the run thread itself only ever touches the message queues
+// (their own short lock) and the Runner's queues.
+#pragma once
+
+#include "engine/routines.h"
+#include "simengine/device.h"
+#include "simengine/messages.h"
+#include "simengine/plant_model.h"
+#include "simengine/pseudo_ports.h"
+#include "simengine/run/runner.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace plexa {
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& instance();
+
+    // One member per routine, named and typed as exported.
+#define PLEXA_DECLARE_MEMBER(result, name, params, args) result name params;
+    ZELK_ENGINE_ROUTINES(PLEXA_DECLARE_MEMBER)
+#undef PLEXA_DECLARE_MEMBER
+
+    // For the guard of the exports: an exception that escaped a routine.
+    void internalError(const char* routine, const char* what);
+
+    // The configuration a start would hand to the run (for tests and the run).
+    RunConfig runConfig() const;
+
+private:
+    bool refuse(const std::string& why);
+    void note(const std::string& text);
+    bool refuseWhileRunning(const char* what);
+    std::uint8_t setPlant(const Checked<StoredPlant>& plant, const char* form);
+    std::string readyProblem() const;
+    void resetAll();
+
+    mutable std::mutex m_mutex;
+    Messages m_messages; // before m_runner: the run reports to it
+    Device m_device;
+    std::optional<StoredPlant> m_plant;
+    PseudoPortMap m_ports;
+    std::array<float, zelk::MaxInitialConditions> m_initial{};
+    std::int32_t m_discretization = zelk::Bilinear;
+    std::int32_t m_ioMethod = zelk::PushAll;
+    std::int32_t m_ioPeriodMs = 1;
+    std::unique_ptr<Runner> m_runner;
+};
+
+} // namespace plexa

@@ -1,0 +1,82 @@
+// The engine's info and critical messages: two bounded queues that the
+// panel drains through CallHas*Msgs / CallFetch*Msg, and the log files
+// that record every message while logging is on.
+#pragma once
+
+#include "engine/records.h"
+#include "simengine/message_sink.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plexa {
+
+enum class MessageKind { Info = 0, Critical = 1 };
+
+class Messages final : public MessageSink {
+public:
+    static constexpr std::size_t QueueLimit = 1000;
+    // Lines waiting for the log file between two panel calls; a full
+    // backlog is cut the same way the queues are.
+    static constexpr std::size_t LogBacklogLimit = 10000;
+
+    Messages() = default;
+    ~Messages() override;
+    Messages(const Messages&) = delete;
+    Messages& operator=(const Messages&) = delete;
+
+    void info(std::string_view text) override { post(MessageKind::Info, text); }
+    void critical(std::string_view text) override { post(MessageKind::Critical, text); }
+    void post(MessageKind kind, std::string_view text);
+
+    bool has(MessageKind kind) const;
+    // Fills the record with the oldest message (or an empty text when none
+    // waits) and answers whether another one waits after it.
+    bool fetch(MessageKind kind, zelk::LogMessage& out);
+
+    // Opens (appending) the log file of this kind; on failure the previous
+    // log, if any, stays on and the reason is returned in why.
+    bool enableLog(MessageKind kind, const std::string& path, std::string& why);
+    // Writes what waits, flushes and closes; answers whether a log was on.
+    bool disableLog(MessageKind kind);
+    // Writes the waiting log lines; called on the panel's thread only, so
+    // posting a message from the run thread never touches a file.
+    void writePendingLogs();
+
+    // Forgets every message and closes both logs.
+    void reset();
+
+private:
+    struct Entry {
+        std::chrono::system_clock::time_point Time;
+        std::string Text;
+    };
+    struct Channel {
+        std::deque<std::string> Queue;
+        std::size_t Dropped = 0;
+        bool Logging = false;
+        std::vector<Entry> Backlog;
+        std::size_t BacklogDropped = 0;
+        std::FILE* File = nullptr;
+        std::string Path;
+    };
+
+    Channel& channel(MessageKind kind) { return m_channels[static_cast<int>(kind)]; }
+    const Channel& channel(MessageKind kind) const { return m_channels[static_cast<int>(kind)]; }
+    void writePending(Channel& ch);
+
+    mutable std::mutex m_queueMutex; // queues and backlogs: short holds from any thread
+    std::mutex m_fileMutex;          // the FILE handles
+    Channel m_channels[2];
+};
+
+// One log line: "YYYY-MM-DD hh:mm:ss.mmm  text" in local time.
+std::string logLine(std::chrono::system_clock::time_point time, std::string_view text);
+
+} // namespace plexa

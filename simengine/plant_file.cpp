@@ -1,0 +1,282 @@
+#include "simengine/plant_file.h"
+
+#include "simengine/names.h"
+
+#include <functional>
+#include <memory>
+
+namespace plexa {
+
+namespace {
+
+void appendRow(std::string& out, const char* key, const float* values, int count)
+{
+    out += key;
+    for (int i = 0; i < count; ++i) {
+        out += ' ';
+        out += numberText(values[i]);
+    }
+    out += '\n';
+}
+
+void appendHead(std::string& out, bool nonlinear, int n, int m, int p, bool discrete, int frequency,
+                const zelk::FixedName* inputs, const zelk::FixedName* outputs)
+{
+    out += std::string(PlantFileHeader) + " " + std::to_string(PlantFileVersion) + "\n";
+    out += nonlinear ? "kind nonlinear\n" : "kind linear\n";
+    out += "size " + std::to_string(n) + " " + std::to_string(m) + " " + std::to_string(p) + "\n";
+    out += std::string("discrete ") + (discrete ? "1" : "0") + "\n";
+    out += "frequency " + std::to_string(frequency) + "\n";
+    for (int k = 0; k < m; ++k)
+        out += "input " + std::to_string(k) + " " + quoted(nameOf(inputs[k])) + "\n";
+    for (int k = 0; k < p; ++k)
+        out += "output " + std::to_string(k) + " " + quoted(nameOf(outputs[k])) + "\n";
+}
+
+void appendTerms(std::string& out, const char* key, int e, const zelk::NonlinearTerm* terms, int count, int n, int m)
+{
+    out += std::string(key) + " " + std::to_string(e) + " terms " + std::to_string(count) + "\n";
+    for (int t = 0; t < count; ++t) {
+        out += "term " + numberText(terms[t].Coefficient) + " powers";
+        for (int j = 0; j < n; ++j)
+            out += " " + numberText(terms[t].StatePowers[j]);
+        out += " inputs";
+        for (int k = 0; k < m; ++k)
+            out += terms[t].InputFlags[k] != 0.0f ? " 1" : " 0";
+        out += "\n";
+    }
+}
+
+// Reads the lines in their fixed order; the first fault ends the reading.
+class PlantReader {
+public:
+    explicit PlantReader(const TextFile& file) : m_cursor(file.Lines) {}
+
+    Checked<StoredPlant> read();
+
+private:
+    bool fail(std::string why)
+    {
+        if (m_why.empty())
+            m_why = "line " + std::to_string(m_cursor.lastNumber()) + ": " + why;
+        return false;
+    }
+    // The next line, which must start with key and have count tokens.
+    const TextLine* expect(const std::string& key, std::size_t count, const std::string& shape)
+    {
+        const TextLine* line = m_cursor.next();
+        if (line == nullptr) {
+            fail("the file ends where \"" + shape + "\" was expected");
+            return nullptr;
+        }
+        if (line->Tokens.empty() || line->Tokens[0] != key || line->Tokens.size() != count) {
+            fail("expected \"" + shape + "\"");
+            return nullptr;
+        }
+        return line;
+    }
+    bool intAt(const TextLine& line, std::size_t at, int low, int high, int& out, const char* what)
+    {
+        const auto v = parseInt(line.Tokens[at]);
+        if (!v)
+            return fail(std::string(what) + " \"" + line.Tokens[at] + "\" is not a whole number");
+        if (*v < low || *v > high)
+            return fail(std::string(what) + " " + std::to_string(*v) + " is outside " + std::to_string(low) + " to " +
+                        std::to_string(high));
+        out = *v;
+        return true;
+    }
+    bool floats(const TextLine& line, std::size_t from, int count, float* out)
+    {
+        for (int i = 0; i < count; ++i) {
+            const auto& token = line.Tokens[from + static_cast<std::size_t>(i)];
+            const auto v = parseFloat(token);
+            if (!v)
+                return fail("\"" + token + "\" is not a finite number");
+            out[i] = *v;
+        }
+        return true;
+    }
+    bool names(const char* key, int count, zelk::FixedName* out)
+    {
+        for (int k = 0; k < count; ++k) {
+            const std::string shape = std::string(key) + " " + std::to_string(k) + " \"name\"";
+            const TextLine* line = expect(key, 3, shape);
+            if (line == nullptr)
+                return false;
+            if (line->Tokens[1] != std::to_string(k))
+                return fail("expected \"" + shape + "\"");
+            if (line->Tokens[2].size() > static_cast<std::size_t>(zelk::NameWidth))
+                return fail("the name \"" + line->Tokens[2] + "\" is longer than 9 characters");
+            writeName(out[k], line->Tokens[2], NameEnd::Terminated);
+        }
+        return true;
+    }
+    bool rows(const char* key, int rowCount, int width, const std::function<float*(int)>& row)
+    {
+        for (int r = 0; r < rowCount; ++r) {
+            const TextLine* line =
+                expect(key, static_cast<std::size_t>(width) + 1,
+                       std::string(key) + " and " + std::to_string(width) + " numbers (row " + std::to_string(r) + ")");
+            if (line == nullptr || !floats(*line, 1, width, row(r)))
+                return false;
+        }
+        return true;
+    }
+    bool equations(const char* key, int count, std::int32_t* termCounts, zelk::NonlinearTerm (*terms)[zelk::MaxTerms],
+                   int n, int m);
+
+    LineCursor m_cursor;
+    std::string m_why;
+};
+
+bool PlantReader::equations(const char* key, int count, std::int32_t* termCounts,
+                            zelk::NonlinearTerm (*terms)[zelk::MaxTerms], int n, int m)
+{
+    const std::size_t termTokens = 4 + static_cast<std::size_t>(n + m);
+    for (int e = 0; e < count; ++e) {
+        const std::string shape = std::string(key) + " " + std::to_string(e) + " terms <0 to 6>";
+        const TextLine* head = expect(key, 4, shape);
+        if (head == nullptr)
+            return false;
+        if (head->Tokens[1] != std::to_string(e) || head->Tokens[2] != "terms")
+            return fail("expected \"" + shape + "\"");
+        int termCount = 0;
+        if (!intAt(*head, 3, 0, zelk::MaxTerms, termCount, "the number of terms"))
+            return false;
+        termCounts[e] = termCount;
+        for (int t = 0; t < termCount; ++t) {
+            const TextLine* line = expect("term", termTokens,
+                                          "term <coefficient> powers <" + std::to_string(n) + " numbers> inputs <" +
+                                              std::to_string(m) + " flags>");
+            if (line == nullptr)
+                return false;
+            const auto& tk = line->Tokens;
+            const std::size_t inputsAt = 3 + static_cast<std::size_t>(n);
+            if (tk[2] != "powers" || tk[inputsAt] != "inputs")
+                return fail("expected \"term <coefficient> powers ... inputs ...\"");
+            auto& term = terms[e][t];
+            if (!floats(*line, 1, 1, &term.Coefficient) || !floats(*line, 3, n, term.StatePowers))
+                return false;
+            for (int k = 0; k < m; ++k) {
+                const auto& flag = tk[inputsAt + 1 + static_cast<std::size_t>(k)];
+                if (flag != "0" && flag != "1")
+                    return fail("the input flag \"" + flag + "\" is neither 0 nor 1");
+                term.InputFlags[k] = flag == "1" ? 1.0f : 0.0f;
+            }
+        }
+    }
+    return true;
+}
+
+Checked<StoredPlant> PlantReader::read()
+{
+    const auto failed = [this] { return Checked<StoredPlant>::fail(m_why); };
+    const TextLine* line = expect(PlantFileHeader, 2, std::string(PlantFileHeader) + " 1");
+    if (line == nullptr)
+        return failed();
+    if (line->Tokens[1] != std::to_string(PlantFileVersion)) {
+        fail("version " + line->Tokens[1] + " is not supported (this engine reads version 1)");
+        return failed();
+    }
+    line = expect("kind", 2, "kind linear|nonlinear");
+    if (line == nullptr)
+        return failed();
+    const bool nonlinear = line->Tokens[1] == "nonlinear";
+    if (!nonlinear && line->Tokens[1] != "linear") {
+        fail("the kind \"" + line->Tokens[1] + "\" is neither linear nor nonlinear");
+        return failed();
+    }
+    int n = 0, m = 0, p = 0, discrete = 0, frequency = 0;
+    line = expect("size", 4, "size <states> <inputs> <outputs>");
+    if (line == nullptr || !intAt(*line, 1, nonlinear ? 1 : 0, zelk::MaxStates, n, "the number of states") ||
+        !intAt(*line, 2, 1, zelk::MaxInputs, m, "the number of inputs") ||
+        !intAt(*line, 3, 1, zelk::MaxOutputs, p, "the number of outputs"))
+        return failed();
+    line = expect("discrete", 2, "discrete 0|1");
+    if (line == nullptr || !intAt(*line, 1, 0, 1, discrete, "the discrete flag"))
+        return failed();
+    line = expect("frequency", 2, "frequency <Hz>");
+    if (line == nullptr || !intAt(*line, 1, MinFrequencyHz, MaxFrequencyHz, frequency, "the frequency"))
+        return failed();
+
+    Checked<StoredPlant> plant;
+    if (!nonlinear) {
+        zelk::StateSpacePlant r{};
+        r.NumStates = n;
+        r.NumInputs = m;
+        r.NumOutputs = p;
+        r.IsDiscrete = static_cast<std::uint8_t>(discrete);
+        r.Frequency = frequency;
+        if (!names("input", m, r.InputNames) || !names("output", p, r.OutputNames) ||
+            !rows("A", n, n, [&](int i) { return r.StateMatrix[i]; }) ||
+            !rows("B", n, m, [&](int i) { return r.InputMatrix[i]; }) ||
+            !rows("C", p, n, [&](int i) { return r.OutputMatrix[i]; }) ||
+            !rows("D", p, m, [&](int i) { return r.FeedThroughMatrix[i]; }))
+            return failed();
+        plant = plantFromStateSpace(r, 0);
+    } else {
+        auto r = std::make_unique<zelk::NonlinearPlant>();
+        r->NumStates = n;
+        r->NumInputs = m;
+        r->NumOutputs = p;
+        r->IsDiscrete = static_cast<std::uint8_t>(discrete);
+        r->Frequency = frequency;
+        if (!names("input", m, r->InputNames) || !names("output", p, r->OutputNames))
+            return failed();
+        line = expect("eq", static_cast<std::size_t>(n) + 1, "eq and " + std::to_string(n) + " Eq Values");
+        if (line == nullptr || !floats(*line, 1, n, r->EqValues) ||
+            !equations("state", n, r->StateTermCounts, r->StateTerms, n, m) ||
+            !equations("output", p, r->OutputTermCounts, r->OutputTerms, n, m))
+            return failed();
+        plant = plantFromNonlinear(*r);
+    }
+    if (!m_cursor.atEnd()) {
+        m_cursor.next();
+        fail("unexpected text after the end of the plant");
+        return failed();
+    }
+    return plant;
+}
+
+} // namespace
+
+std::string plantFileText(const StoredPlant& plant)
+{
+    std::string out;
+    if (!plant.IsNonlinear) {
+        const auto& r = plant.Linear;
+        const int n = r.NumStates, m = r.NumInputs, p = r.NumOutputs;
+        appendHead(out, false, n, m, p, r.IsDiscrete != 0, r.Frequency, r.InputNames, r.OutputNames);
+        for (int i = 0; i < n; ++i)
+            appendRow(out, "A", r.StateMatrix[i], n);
+        for (int i = 0; i < n; ++i)
+            appendRow(out, "B", r.InputMatrix[i], m);
+        for (int i = 0; i < p; ++i)
+            appendRow(out, "C", r.OutputMatrix[i], n);
+        for (int i = 0; i < p; ++i)
+            appendRow(out, "D", r.FeedThroughMatrix[i], m);
+        return out;
+    }
+    const auto& r = plant.Equations;
+    const int n = r.NumStates, m = r.NumInputs, p = r.NumOutputs;
+    appendHead(out, true, n, m, p, r.IsDiscrete != 0, r.Frequency, r.InputNames, r.OutputNames);
+    appendRow(out, "eq", r.EqValues, n);
+    for (int e = 0; e < n; ++e)
+        appendTerms(out, "state", e, r.StateTerms[e], r.StateTermCounts[e], n, m);
+    for (int e = 0; e < p; ++e)
+        appendTerms(out, "output", e, r.OutputTerms[e], r.OutputTermCounts[e], n, m);
+    return out;
+}
+
+Checked<StoredPlant> parsePlantFile(const TextFile& file)
+{
+    if (!file.Error.empty()) {
+        if (file.ErrorLine > 0)
+            return Checked<StoredPlant>::fail("line " + std::to_string(file.ErrorLine) + ": " + file.Error);
+        return Checked<StoredPlant>::fail(file.Error);
+    }
+    return PlantReader(file).read();
+}
+
+} // namespace plexa

@@ -1,0 +1,540 @@
+#include "simengine/plant_model.h"
+
+#include "simengine/names.h"
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+using Eigen::Index;
+using Eigen::MatrixXd;
+
+std::string cellName(const char* kind, int row, int col)
+{
+    return std::string(kind) + "(" + std::to_string(row) + "," + std::to_string(col) + ")";
+}
+
+bool fitsFloat(double v) noexcept
+{
+    return std::isfinite(v) && std::abs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+bool allFinite(const float* values, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+std::string checkTiming(int frequency)
+{
+    if (frequency < MinFrequencyHz || frequency > MaxFrequencyHz)
+        return "the sampling frequency " + std::to_string(frequency) + " Hz is outside " +
+               std::to_string(MinFrequencyHz) + " to " + std::to_string(MaxFrequencyHz) + " Hz";
+    return {};
+}
+
+std::string checkCount(const char* what, int value, int low, int high)
+{
+    if (value < low || value > high)
+        return std::string("the number of ") + what + " " + std::to_string(value) + " is outside " +
+               std::to_string(low) + " to " + std::to_string(high);
+    return {};
+}
+
+// Writes the model into a tidy record; fails when a value does not fit a float.
+Checked<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
+{
+    StoredPlant out;
+    auto& r = out.Linear;
+    const int n = m.states();
+    const int inputs = static_cast<int>(m.B.cols());
+    const int outputs = static_cast<int>(m.C.rows());
+    if (n > zelk::MaxStates)
+        return Checked<StoredPlant>::fail("the plant needs " + std::to_string(n) + " states, more than " +
+                                          std::to_string(zelk::MaxStates));
+    const auto put = [](float& cell, double v) {
+        if (!fitsFloat(v))
+            return false;
+        cell = static_cast<float>(v);
+        return true;
+    };
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j)
+            ok = put(r.StateMatrix[i][j], m.A(i, j)) && ok;
+        for (int j = 0; j < inputs; ++j)
+            ok = put(r.InputMatrix[i][j], m.B(i, j)) && ok;
+    }
+    for (int i = 0; i < outputs; ++i) {
+        for (int j = 0; j < n; ++j)
+            ok = put(r.OutputMatrix[i][j], m.C(i, j)) && ok;
+        for (int j = 0; j < inputs; ++j)
+            ok = put(r.FeedThroughMatrix[i][j], m.D(i, j)) && ok;
+    }
+    if (!ok)
+        return Checked<StoredPlant>::fail("the state-space form has values too large for single precision");
+    r.NumStates = n;
+    r.NumInputs = inputs;
+    r.NumOutputs = outputs;
+    r.IsDiscrete = discrete ? 1 : 0;
+    r.Frequency = frequency;
+    for (auto& name : r.InputNames)
+        writeName(name, "", NameEnd::Terminated);
+    for (auto& name : r.OutputNames)
+        writeName(name, "", NameEnd::Terminated);
+    return {std::move(out), {}};
+}
+
+// Coefficient list of prod (s - r) times gain, highest power first.
+std::vector<double> expandRoots(const zelk::ZpkRoot* roots, int count, double gain)
+{
+    std::vector<std::complex<double>> poly{1.0};
+    for (int k = 0; k < count; ++k) {
+        const std::complex<double> r(roots[k].Real, roots[k].Complex);
+        std::vector<std::complex<double>> next(poly.size() + 1, 0.0);
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            next[i] += poly[i];
+            next[i + 1] -= poly[i] * r;
+        }
+        poly = std::move(next);
+    }
+    std::vector<double> out(poly.size());
+    for (std::size_t i = 0; i < poly.size(); ++i)
+        out[i] = gain * poly[i].real(); // conjugate pairs leave no imaginary part
+    return out;
+}
+
+// Every non-real root's conjugate appears as often as the root itself.
+std::string checkConjugates(const zelk::ZpkRoot* roots, int count, const char* kind)
+{
+    std::map<std::pair<std::int64_t, std::int64_t>, int> seen;
+    for (int k = 0; k < count; ++k)
+        ++seen[{roots[k].Real, roots[k].Complex}];
+    for (const auto& [root, times] : seen) {
+        if (root.second == 0)
+            continue;
+        const auto conj = seen.find({root.first, -root.second});
+        const int conjTimes = conj == seen.end() ? 0 : conj->second;
+        if (conjTimes != times) {
+            return std::string("the ") + kind + " " + std::to_string(root.first) +
+                   (root.second < 0 ? " - " : " + ") + std::to_string(std::llabs(root.second)) +
+                   "i has no matching conjugate among the " + kind + "s";
+        }
+    }
+    return {};
+}
+
+double powerOf(double x, double p) noexcept
+{
+    return p == 0.0 ? 1.0 : std::pow(x, p);
+}
+
+// d/dx_j and d/du_k of one equation at (x0, 0) into the row of jac / feed.
+void differentiate(const zelk::NonlinearTerm* terms, int termCount, const double* x0, int states, int inputs,
+                   MatrixXd& jac, MatrixXd& feed, Index row)
+{
+    for (int t = 0; t < termCount; ++t) {
+        const auto& term = terms[t];
+        int flagged = 0;
+        int onlyInput = -1;
+        for (int k = 0; k < inputs; ++k) {
+            if (term.InputFlags[k] != 0.0f) {
+                ++flagged;
+                onlyInput = k;
+            }
+        }
+        double product = term.Coefficient;
+        for (int j = 0; j < states; ++j)
+            product *= powerOf(x0[j], term.StatePowers[j]);
+        if (flagged == 1)
+            feed(row, onlyInput) += product;
+        if (flagged != 0)
+            continue; // any input factor is 0 at u = 0
+        for (int j = 0; j < states; ++j) {
+            const double p = term.StatePowers[j];
+            if (p == 0.0)
+                continue;
+            double d = term.Coefficient * p * powerOf(x0[j], p - 1.0);
+            for (int l = 0; l < states; ++l)
+                if (l != j)
+                    d *= powerOf(x0[l], term.StatePowers[l]);
+            jac(row, j) += d;
+        }
+    }
+}
+
+std::string checkTerms(const zelk::NonlinearTerm* terms, int count, int states, int inputs)
+{
+    for (int t = 0; t < count; ++t) {
+        if (!std::isfinite(terms[t].Coefficient) || !allFinite(terms[t].StatePowers, states) ||
+            !allFinite(terms[t].InputFlags, inputs))
+            return "term " + std::to_string(t) + " holds a value that is not a finite number";
+    }
+    return {};
+}
+
+} // namespace
+
+Checked<LinearModel> realiseTf(std::span<const double> num, std::span<const double> den)
+{
+    if (den.empty() || den[0] == 0.0)
+        return Checked<LinearModel>::fail("the leading denominator coefficient is 0");
+    if (num.size() > den.size())
+        return Checked<LinearModel>::fail("the numerator order is above the denominator order");
+    const Index n = static_cast<Index>(den.size()) - 1;
+    const double lead = den[0];
+    // Numerator padded to the denominator's length, both made monic.
+    std::vector<double> b(den.size(), 0.0);
+    const std::size_t shift = den.size() - num.size();
+    for (std::size_t i = 0; i < num.size(); ++i)
+        b[shift + i] = num[i] / lead;
+    std::vector<double> a(den.size());
+    for (std::size_t i = 0; i < den.size(); ++i)
+        a[i] = den[i] / lead;
+
+    LinearModel m;
+    m.A = MatrixXd::Zero(n, n);
+    m.B = MatrixXd::Zero(n, 1);
+    m.C = MatrixXd::Zero(1, n);
+    m.D = MatrixXd::Constant(1, 1, b[0]);
+    for (Index i = 0; i + 1 < n; ++i)
+        m.A(i, i + 1) = 1.0;
+    for (Index j = 0; j < n; ++j) {
+        // x_1 is the lowest derivative, so column j pairs with power j.
+        const auto k = static_cast<std::size_t>(n - j);
+        m.A(n - 1, j) = -a[k];
+        m.C(0, j) = b[k] - a[k] * b[0];
+    }
+    if (n > 0)
+        m.B(n - 1, 0) = 1.0;
+    return {std::move(m), {}};
+}
+
+Checked<LinearModel> realiseTf(const zelk::TransferFunctionPlant& tf)
+{
+    if (tf.NumOrder < 0 || tf.NumOrder > zelk::MaxOrder)
+        return Checked<LinearModel>::fail("the numerator order " + std::to_string(tf.NumOrder) + " is outside 0 to 12");
+    if (tf.DenomOrder < 0 || tf.DenomOrder > zelk::MaxOrder)
+        return Checked<LinearModel>::fail("the denominator order " + std::to_string(tf.DenomOrder) +
+                                          " is outside 0 to 12");
+    if (tf.NumOrder > tf.DenomOrder)
+        return Checked<LinearModel>::fail("the numerator order is above the denominator order");
+    if (!allFinite(tf.Num, tf.NumOrder + 1) || !allFinite(tf.Denom, tf.DenomOrder + 1))
+        return Checked<LinearModel>::fail("a coefficient is not a finite number");
+    std::vector<double> num(tf.Num, tf.Num + tf.NumOrder + 1);
+    std::vector<double> den(tf.Denom, tf.Denom + tf.DenomOrder + 1);
+    return realiseTf(num, den);
+}
+
+Checked<LinearModel> realiseZpk(const zelk::ZpkPlant& zpk)
+{
+    if (zpk.NumPoles < 0 || zpk.NumPoles > zelk::MaxRoots)
+        return Checked<LinearModel>::fail("the number of poles " + std::to_string(zpk.NumPoles) + " is outside 0 to 12");
+    if (zpk.NumZeros < 0 || zpk.NumZeros > zelk::MaxRoots)
+        return Checked<LinearModel>::fail("the number of zeros " + std::to_string(zpk.NumZeros) + " is outside 0 to 12");
+    if (zpk.NumZeros > zpk.NumPoles)
+        return Checked<LinearModel>::fail("there are more zeros than poles");
+    if (!std::isfinite(zpk.Gain))
+        return Checked<LinearModel>::fail("the gain is not a finite number");
+    if (auto why = checkConjugates(zpk.Poles, zpk.NumPoles, "pole"); !why.empty())
+        return Checked<LinearModel>::fail(why);
+    if (auto why = checkConjugates(zpk.Zeros, zpk.NumZeros, "zero"); !why.empty())
+        return Checked<LinearModel>::fail(why);
+    const auto num = expandRoots(zpk.Zeros, zpk.NumZeros, zpk.Gain);
+    const auto den = expandRoots(zpk.Poles, zpk.NumPoles, 1.0);
+    for (double v : den)
+        if (!std::isfinite(v))
+            return Checked<LinearModel>::fail("the poles are too large to expand");
+    return realiseTf(num, den);
+}
+
+Checked<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int cols)
+{
+    Index n = 0;
+    for (const auto& cell : cells)
+        n += cell.A.rows();
+    if (n > zelk::MaxStates)
+        return Checked<LinearModel>::fail("the cells need " + std::to_string(n) + " states together, more than " +
+                                          std::to_string(zelk::MaxStates));
+    LinearModel m;
+    m.A = MatrixXd::Zero(n, n);
+    m.B = MatrixXd::Zero(n, cols);
+    m.C = MatrixXd::Zero(rows, n);
+    m.D = MatrixXd::Zero(rows, cols);
+    Index at = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            const auto& cell = cells[static_cast<std::size_t>(i * cols + j)];
+            const Index k = cell.A.rows();
+            m.A.block(at, at, k, k) = cell.A;
+            m.B.block(at, j, k, 1) = cell.B;
+            m.C.block(i, at, 1, k) = cell.C;
+            m.D(i, j) = cell.D(0, 0);
+            at += k;
+        }
+    }
+    return {std::move(m), {}};
+}
+
+Checked<LinearModel> linearise(const zelk::NonlinearPlant& plant)
+{
+    const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
+    double x0[zelk::MaxStates] = {};
+    for (int j = 0; j < n; ++j)
+        x0[j] = plant.EqValues[j];
+    LinearModel lin;
+    lin.A = MatrixXd::Zero(n, n);
+    lin.B = MatrixXd::Zero(n, m);
+    lin.C = MatrixXd::Zero(p, n);
+    lin.D = MatrixXd::Zero(p, m);
+    for (int e = 0; e < n; ++e)
+        differentiate(plant.StateTerms[e], plant.StateTermCounts[e], x0, n, m, lin.A, lin.B, e);
+    for (int e = 0; e < p; ++e)
+        differentiate(plant.OutputTerms[e], plant.OutputTermCounts[e], x0, n, m, lin.C, lin.D, e);
+    if (!lin.A.allFinite() || !lin.B.allFinite() || !lin.C.allFinite() || !lin.D.allFinite())
+        return Checked<LinearModel>::fail("the linearisation at the Eq Values is not finite "
+                                          "(a fractional or negative power of a state at 0 or below 0)");
+    return {std::move(lin), {}};
+}
+
+Checked<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates)
+{
+    for (auto why : {checkCount("states", plant.NumStates, minStates, zelk::MaxStates),
+                     checkCount("inputs", plant.NumInputs, 1, zelk::MaxInputs),
+                     checkCount("outputs", plant.NumOutputs, 1, zelk::MaxOutputs), checkTiming(plant.Frequency)})
+        if (!why.empty())
+            return Checked<StoredPlant>::fail(why);
+    const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
+    LinearModel model;
+    model.A = MatrixXd::Zero(n, n);
+    model.B = MatrixXd::Zero(n, m);
+    model.C = MatrixXd::Zero(p, n);
+    model.D = MatrixXd::Zero(p, m);
+    bool finite = true;
+    for (int i = 0; i < n; ++i) {
+        finite = finite && allFinite(plant.StateMatrix[i], n) && allFinite(plant.InputMatrix[i], m);
+        for (int j = 0; j < n; ++j)
+            model.A(i, j) = plant.StateMatrix[i][j];
+        for (int j = 0; j < m; ++j)
+            model.B(i, j) = plant.InputMatrix[i][j];
+    }
+    for (int i = 0; i < p; ++i) {
+        finite = finite && allFinite(plant.OutputMatrix[i], n) && allFinite(plant.FeedThroughMatrix[i], m);
+        for (int j = 0; j < n; ++j)
+            model.C(i, j) = plant.OutputMatrix[i][j];
+        for (int j = 0; j < m; ++j)
+            model.D(i, j) = plant.FeedThroughMatrix[i][j];
+    }
+    if (!finite)
+        return Checked<StoredPlant>::fail("a matrix element is not a finite number");
+    auto out = store(model, plant.IsDiscrete != 0, plant.Frequency);
+    if (out) {
+        for (int k = 0; k < m; ++k)
+            writeName(out.Value->Linear.InputNames[k], nameOf(plant.InputNames[k]), NameEnd::Terminated);
+        for (int k = 0; k < p; ++k)
+            writeName(out.Value->Linear.OutputNames[k], nameOf(plant.OutputNames[k]), NameEnd::Terminated);
+    }
+    return out;
+}
+
+namespace {
+
+Checked<StoredPlant> storeSiso(Checked<LinearModel> model, const zelk::FixedName& in, const zelk::FixedName& out,
+                               bool discrete, int frequency)
+{
+    if (!model)
+        return Checked<StoredPlant>::fail(model.Why);
+    if (auto why = checkTiming(frequency); !why.empty())
+        return Checked<StoredPlant>::fail(why);
+    auto stored = store(*model.Value, discrete, frequency);
+    if (stored) {
+        writeName(stored.Value->Linear.InputNames[0], nameOf(in), NameEnd::Terminated);
+        writeName(stored.Value->Linear.OutputNames[0], nameOf(out), NameEnd::Terminated);
+    }
+    return stored;
+}
+
+template <class Cell, class Realise>
+Checked<StoredPlant> storeMatrix(const Cell (&cells)[zelk::MaxMatrixRows][zelk::MaxMatrixCols], int inputs,
+                                 int outputs, bool discrete, int frequency, const char* kind, Realise realise)
+{
+    for (auto why : {checkCount("inputs", inputs, 1, zelk::MaxMatrixCols),
+                     checkCount("outputs", outputs, 1, zelk::MaxMatrixRows), checkTiming(frequency)})
+        if (!why.empty())
+            return Checked<StoredPlant>::fail(why);
+    std::vector<LinearModel> parts;
+    parts.reserve(static_cast<std::size_t>(inputs * outputs));
+    for (int i = 0; i < outputs; ++i) {
+        for (int j = 0; j < inputs; ++j) {
+            auto part = realise(cells[i][j]);
+            if (!part)
+                return Checked<StoredPlant>::fail(cellName(kind, i, j) + ": " + part.Why);
+            parts.push_back(std::move(*part.Value));
+        }
+    }
+    auto joined = joinCells(parts, outputs, inputs);
+    if (!joined)
+        return Checked<StoredPlant>::fail(joined.Why);
+    auto stored = store(*joined.Value, discrete, frequency);
+    if (stored) {
+        for (int j = 0; j < inputs; ++j)
+            writeName(stored.Value->Linear.InputNames[j], nameOf(cells[0][j].InputName), NameEnd::Terminated);
+        for (int i = 0; i < outputs; ++i)
+            writeName(stored.Value->Linear.OutputNames[i], nameOf(cells[i][0].OutputName), NameEnd::Terminated);
+    }
+    return stored;
+}
+
+} // namespace
+
+Checked<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant)
+{
+    return storeSiso(realiseTf(plant), plant.InputName, plant.OutputName, plant.IsDiscrete != 0, plant.Frequency);
+}
+
+Checked<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant)
+{
+    return storeSiso(realiseZpk(plant), plant.InputName, plant.OutputName, plant.IsDiscrete != 0, plant.Frequency);
+}
+
+Checked<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant)
+{
+    return storeMatrix(plant.Tfs, plant.NumInputs, plant.NumOutputs, plant.IsDiscrete != 0, plant.Frequency, "TF",
+                       [](const zelk::TransferFunctionPlant& tf) { return realiseTf(tf); });
+}
+
+Checked<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant)
+{
+    return storeMatrix(plant.Zpks, plant.NumInputs, plant.NumOutputs, plant.IsDiscrete != 0, plant.Frequency, "ZPK",
+                       [](const zelk::ZpkPlant& zpk) { return realiseZpk(zpk); });
+}
+
+Checked<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
+{
+    for (auto why : {checkCount("states", plant.NumStates, 1, zelk::MaxStates),
+                     checkCount("inputs", plant.NumInputs, 1, zelk::MaxInputs),
+                     checkCount("outputs", plant.NumOutputs, 1, zelk::MaxOutputs), checkTiming(plant.Frequency)})
+        if (!why.empty())
+            return Checked<StoredPlant>::fail(why);
+    const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
+    if (!allFinite(plant.EqValues, n))
+        return Checked<StoredPlant>::fail("an Eq Value is not a finite number");
+    // A tidy copy: counted entries only, names terminated, flags 0 or 1.
+    zelk::NonlinearPlant tidy{};
+    tidy.NumStates = n;
+    tidy.NumInputs = m;
+    tidy.NumOutputs = p;
+    tidy.IsDiscrete = plant.IsDiscrete != 0 ? 1 : 0;
+    tidy.Frequency = plant.Frequency;
+    for (auto& name : tidy.InputNames)
+        writeName(name, "", NameEnd::Terminated);
+    for (auto& name : tidy.OutputNames)
+        writeName(name, "", NameEnd::Terminated);
+    for (int k = 0; k < m; ++k)
+        writeName(tidy.InputNames[k], nameOf(plant.InputNames[k]), NameEnd::Terminated);
+    for (int k = 0; k < p; ++k)
+        writeName(tidy.OutputNames[k], nameOf(plant.OutputNames[k]), NameEnd::Terminated);
+    const auto copyEquation = [&](const zelk::NonlinearTerm* from, std::int32_t count, zelk::NonlinearTerm* to,
+                                  std::int32_t& toCount, const std::string& label) {
+        if (count < 0 || count > zelk::MaxTerms)
+            return label + " has " + std::to_string(count) + " terms, outside 0 to " + std::to_string(zelk::MaxTerms);
+        if (auto why = checkTerms(from, count, n, m); !why.empty())
+            return label + ": " + why;
+        toCount = count;
+        for (int t = 0; t < count; ++t) {
+            to[t].Coefficient = from[t].Coefficient;
+            for (int j = 0; j < n; ++j)
+                to[t].StatePowers[j] = from[t].StatePowers[j];
+            for (int k = 0; k < m; ++k)
+                to[t].InputFlags[k] = from[t].InputFlags[k] != 0.0f ? 1.0f : 0.0f;
+        }
+        return std::string{};
+    };
+    for (int e = 0; e < n; ++e)
+        if (auto why = copyEquation(plant.StateTerms[e], plant.StateTermCounts[e], tidy.StateTerms[e],
+                                    tidy.StateTermCounts[e], "state equation " + std::to_string(e));
+            !why.empty())
+            return Checked<StoredPlant>::fail(why);
+    for (int e = 0; e < p; ++e)
+        if (auto why = copyEquation(plant.OutputTerms[e], plant.OutputTermCounts[e], tidy.OutputTerms[e],
+                                    tidy.OutputTermCounts[e], "output equation " + std::to_string(e));
+            !why.empty())
+            return Checked<StoredPlant>::fail(why);
+    for (int j = 0; j < n; ++j)
+        tidy.EqValues[j] = plant.EqValues[j];
+
+    auto lin = linearise(tidy);
+    if (!lin)
+        return Checked<StoredPlant>::fail(lin.Why);
+    auto stored = store(*lin.Value, tidy.IsDiscrete != 0, tidy.Frequency);
+    if (!stored)
+        return stored;
+    auto& r = stored.Value->Linear;
+    for (int k = 0; k < m; ++k)
+        r.InputNames[k] = tidy.InputNames[k];
+    for (int k = 0; k < p; ++k)
+        r.OutputNames[k] = tidy.OutputNames[k];
+    stored.Value->IsNonlinear = true;
+    stored.Value->Equations = tidy;
+    return stored;
+}
+
+RunPlant toRunPlant(const StoredPlant& plant)
+{
+    RunPlant run;
+    const auto& r = plant.Linear;
+    run.NumStates = r.NumStates;
+    run.NumInputs = r.NumInputs;
+    run.NumOutputs = r.NumOutputs;
+    for (int k = 0; k < r.NumInputs; ++k)
+        run.InputNames[k] = nameOf(r.InputNames[k]);
+    for (int k = 0; k < r.NumOutputs; ++k)
+        run.OutputNames[k] = nameOf(r.OutputNames[k]);
+    run.IsDiscrete = r.IsDiscrete != 0;
+    run.Frequency = r.Frequency;
+    run.IsNonlinear = plant.IsNonlinear;
+    for (int i = 0; i < zelk::MaxStates; ++i) {
+        for (int j = 0; j < zelk::MaxStates; ++j)
+            run.A(i, j) = r.StateMatrix[i][j];
+        for (int j = 0; j < zelk::MaxInputs; ++j)
+            run.B(i, j) = r.InputMatrix[i][j];
+    }
+    for (int i = 0; i < zelk::MaxOutputs; ++i) {
+        for (int j = 0; j < zelk::MaxStates; ++j)
+            run.C(i, j) = r.OutputMatrix[i][j];
+        for (int j = 0; j < zelk::MaxInputs; ++j)
+            run.D(i, j) = r.FeedThroughMatrix[i][j];
+    }
+    if (plant.IsNonlinear) {
+        const auto& eq = plant.Equations;
+        const auto convert = [&](const zelk::NonlinearTerm& term) {
+            PolyTerm t;
+            t.Coefficient = term.Coefficient;
+            for (int j = 0; j < eq.NumStates; ++j)
+                t.Powers[j] = term.StatePowers[j];
+            for (int k = 0; k < eq.NumInputs; ++k)
+                t.Inputs[k] = term.InputFlags[k] != 0.0f;
+            return t;
+        };
+        for (int e = 0; e < eq.NumStates; ++e) {
+            for (int t = 0; t < eq.StateTermCounts[e]; ++t)
+                run.Poly.State[e].push_back(convert(eq.StateTerms[e][t]));
+            run.Poly.EqValues[e] = eq.EqValues[e];
+        }
+        for (int e = 0; e < eq.NumOutputs; ++e)
+            for (int t = 0; t < eq.OutputTermCounts[e]; ++t)
+                run.Poly.Output[e].push_back(convert(eq.OutputTerms[e][t]));
+    }
+    return run;
+}
+
+} // namespace plexa

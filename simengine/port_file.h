@@ -1,0 +1,26 @@
+// Port-mapping files: one pseudo port a line.
+//
+//   PLEXA-PORTS 1
+//   port "<name>" "<physical port>" input|output digital <max bit> <min bit>
+//   port "<name>" "<physical port>" input|output analog <max V> <min V>
+//
+// Blank lines and lines starting with # are ignored.
+#pragma once
+
+#include "simengine/device.h"
+#include "simengine/pseudo_ports.h"
+#include "simengine/text_file.h"
+
+#include <optional>
+#include <string>
+
+namespace plexa {
+
+inline constexpr const char* PortFileHeader = "PLEXA-PORTS";
+inline constexpr int PortFileVersion = 1;
+
+std::string portFileText(const PseudoPortMap& map);
+// Every line is checked as CallAddPort checks it; on a fault why names the line.
+std::optional<PseudoPortMap> parsePortFile(const TextFile& file, const Device& device, std::string& why);
+
+} // namespace plexa

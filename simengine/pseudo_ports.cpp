@@ -1,0 +1,112 @@
+#include "simengine/pseudo_ports.h"
+
+#include "simengine/names.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace plexa {
+
+namespace {
+
+std::string volts(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g V", v);
+    return text;
+}
+
+} // namespace
+
+bool PseudoPortMap::contains(std::string_view name) const
+{
+    const auto wanted = trimTrailingSpaces(name);
+    return std::any_of(m_ports.begin(), m_ports.end(),
+                       [&](const zelk::PseudoPortSpec& p) { return nameOf(p.Name) == wanted; });
+}
+
+bool PseudoPortMap::add(const zelk::PseudoPortSpec& spec, const Device& device, std::string& why)
+{
+    const std::string name = nameOf(spec.Name);
+    const std::string phyName = nameOf(spec.PhyPortName);
+    if (name.empty()) {
+        why = "the pseudo port has no name";
+        return false;
+    }
+    if (contains(name)) {
+        why = "a pseudo port named " + name + " exists already";
+        return false;
+    }
+    if (m_ports.size() >= static_cast<std::size_t>(zelk::MaxPorts)) {
+        why = "the mapping holds " + std::to_string(zelk::MaxPorts) + " pseudo ports already";
+        return false;
+    }
+    const auto index = device.find(phyName);
+    if (!index) {
+        why = "the device has no physical port named \"" + phyName + "\"";
+        return false;
+    }
+    const DevicePort& phy = device.ports()[static_cast<std::size_t>(*index)];
+    const bool binary = spec.IsBinary != 0;
+    const bool input = spec.IsInput != 0;
+    if (binary == phy.IsAnalog) {
+        why = phy.Name + " is " + (phy.IsAnalog ? "an analog" : "a digital") + " port, but " + name + " is " +
+              (binary ? "digital" : "analog");
+        return false;
+    }
+    const bool fits = phy.Direction == zelk::Bidirectional ||
+                      phy.Direction == (input ? zelk::Input : zelk::Output);
+    if (!fits) {
+        why = phy.Name + " is " + (phy.Direction == zelk::Input ? "an input" : "an output") + " port and cannot carry " +
+              (input ? "an input" : "an output") + " pseudo port";
+        return false;
+    }
+    zelk::PseudoPortSpec tidy{};
+    writeName(tidy.Name, name, NameEnd::Terminated);
+    writeName(tidy.PhyPortName, phy.Name, NameEnd::Terminated);
+    tidy.IsBinary = binary ? 1 : 0;
+    tidy.IsInput = input ? 1 : 0;
+    if (binary) {
+        if (spec.BinaryMin < 0 || spec.BinaryMin > spec.BinaryMax || spec.BinaryMax >= phy.WidthBits) {
+            why = "bits " + std::to_string(spec.BinaryMax) + " down to " + std::to_string(spec.BinaryMin) +
+                  " do not fit " + phy.Name + " (bits " + std::to_string(phy.WidthBits - 1) + " down to 0, max >= min)";
+            return false;
+        }
+        tidy.BinaryMax = spec.BinaryMax;
+        tidy.BinaryMin = spec.BinaryMin;
+    } else {
+        const double lo = spec.AnalogMin, hi = spec.AnalogMax;
+        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi || lo < phy.MinVoltage || hi > phy.MaxVoltage) {
+            why = "the range " + volts(lo) + " to " + volts(hi) + " does not fit " + phy.Name + " (" +
+                  volts(phy.MinVoltage) + " to " + volts(phy.MaxVoltage) + ", min <= max)";
+            return false;
+        }
+        tidy.AnalogMax = spec.AnalogMax;
+        tidy.AnalogMin = spec.AnalogMin;
+    }
+    m_ports.push_back(tidy);
+    return true;
+}
+
+bool PseudoPortMap::remove(std::string_view name)
+{
+    // The record holds nine characters; a longer name names what it holds.
+    const auto wanted = trimTrailingSpaces(name.substr(0, std::min<std::size_t>(name.size(), zelk::NameWidth)));
+    const auto it = std::find_if(m_ports.begin(), m_ports.end(),
+                                 [&](const zelk::PseudoPortSpec& p) { return nameOf(p.Name) == wanted; });
+    if (it == m_ports.end())
+        return false;
+    m_ports.erase(it);
+    return true;
+}
+
+void PseudoPortMap::fill(zelk::PseudoPortTable& table) const noexcept
+{
+    table = zelk::PseudoPortTable{};
+    const std::size_t n = std::min<std::size_t>(m_ports.size(), zelk::MaxPorts);
+    table.PortCount = static_cast<std::int16_t>(n);
+    std::copy_n(m_ports.begin(), n, table.Ports);
+}
+
+} // namespace plexa

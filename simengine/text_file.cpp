@@ -1,0 +1,215 @@
+#include "simengine/text_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace plexa {
+
+std::string numberText(float value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string numberText(int value)
+{
+    return std::to_string(value);
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::optional<float> parseFloat(std::string_view token)
+{
+    if (!token.empty() && token.front() == '+')
+        token.remove_prefix(1);
+    float value = 0.0f;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (result.ec != std::errc{} || result.ptr != token.data() + token.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInt(std::string_view token)
+{
+    if (!token.empty() && token.front() == '+')
+        token.remove_prefix(1);
+    int value = 0;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (result.ec != std::errc{} || result.ptr != token.data() + token.size())
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Splits one line; empty string on success, else why.
+std::string split(std::string_view line, std::vector<std::string>& tokens)
+{
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string token;
+        if (line[i] != '"') {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                token += line[i++];
+            tokens.push_back(std::move(token));
+            continue;
+        }
+        ++i;
+        bool closed = false;
+        while (i < line.size()) {
+            const char c = line[i++];
+            if (c == '"') {
+                closed = true;
+                break;
+            }
+            if (c != '\\') {
+                token += c;
+                continue;
+            }
+            if (i >= line.size())
+                return "a \\ ends the line";
+            const char e = line[i++];
+            if (e == '"' || e == '\\') {
+                token += e;
+            } else if (e == 'x' && i + 1 < line.size() && hexDigit(line[i]) >= 0 && hexDigit(line[i + 1]) >= 0) {
+                token += static_cast<char>(hexDigit(line[i]) * 16 + hexDigit(line[i + 1]));
+                i += 2;
+            } else {
+                return "an unknown escape \\" + std::string(1, e);
+            }
+        }
+        if (!closed)
+            return "a quoted name is not closed";
+        if (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            return "text follows a quoted name without a space";
+        tokens.push_back(std::move(token));
+    }
+    return {};
+}
+
+} // namespace
+
+TextFile readTextFile(const std::string& path)
+{
+    TextFile file;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        file.Error = std::strerror(errno);
+        return file;
+    }
+    std::string content;
+    char buffer[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        content.append(buffer, got);
+        if (content.size() > MaxTextFileBytes) {
+            std::fclose(in);
+            file.Error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
+            return file;
+        }
+    }
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        file.Error = "the file could not be read";
+        return file;
+    }
+    int number = 0;
+    std::size_t at = 0;
+    while (at < content.size()) {
+        const std::size_t end = std::min(content.find('\n', at), content.size());
+        std::string_view line(content.data() + at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.find('\0') != std::string_view::npos) {
+            file.Error = "the line holds a NUL byte";
+            file.ErrorLine = number;
+            return file;
+        }
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        TextLine parsed;
+        parsed.Number = number;
+        if (auto why = split(line, parsed.Tokens); !why.empty()) {
+            file.Error = why;
+            file.ErrorLine = number;
+            return file;
+        }
+        file.Lines.push_back(std::move(parsed));
+    }
+    return file;
+}
+
+std::string writeTextFile(const std::string& path, const std::string& content)
+{
+    if (path.empty())
+        return "no file name given";
+    const std::string side = path + ".part";
+    std::FILE* out = std::fopen(side.c_str(), "wb");
+    if (out == nullptr)
+        return std::strerror(errno);
+    const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::remove(side.c_str());
+        return "the file could not be written";
+    }
+    std::error_code ec;
+    std::filesystem::rename(side, path, ec);
+    if (ec) {
+        std::remove(side.c_str());
+        return ec.message();
+    }
+    return {};
+}
+
+int LineCursor::lastNumber() const noexcept
+{
+    if (m_at == 0)
+        return m_lines.empty() ? 0 : m_lines.front().Number;
+    return m_lines[m_at - 1].Number;
+}
+
+} // namespace plexa

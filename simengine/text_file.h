@@ -1,0 +1,56 @@
+// The plain-text files of the engine (plants, port maps): lines of
+// space-separated tokens, quoted names, numbers that read back exactly.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plexa {
+
+inline constexpr std::size_t MaxTextFileBytes = 1 << 20;
+
+// Shortest text that reads back to the same float (or int), "C" locale.
+std::string numberText(float value);
+std::string numberText(int value);
+// A name in double quotes; ", \ and control bytes escaped as \" \\ \xHH.
+std::string quoted(std::string_view text);
+
+std::optional<float> parseFloat(std::string_view token);
+std::optional<int> parseInt(std::string_view token);
+
+// One meaningful line of a file: its 1-based number and its tokens
+// (quoted tokens unquoted). Blank lines and lines starting with # are left out.
+struct TextLine {
+    int Number = 0;
+    std::vector<std::string> Tokens;
+};
+
+struct TextFile {
+    std::vector<TextLine> Lines;
+    std::string Error; // set when the file could not be read or split
+    int ErrorLine = 0;
+};
+
+TextFile readTextFile(const std::string& path);
+// Written whole to a side file first, then renamed over the target, so a
+// failed save leaves an earlier file as it was. Empty on success, else why.
+std::string writeTextFile(const std::string& path, const std::string& content);
+
+// Steps through the lines of a file, for the loaders.
+class LineCursor {
+public:
+    explicit LineCursor(const std::vector<TextLine>& lines) : m_lines(lines) {}
+    bool atEnd() const noexcept { return m_at >= m_lines.size(); }
+    const TextLine* next() noexcept { return atEnd() ? nullptr : &m_lines[m_at++]; }
+    // The line a message should name: the one just read, or the end.
+    int lastNumber() const noexcept;
+
+private:
+    const std::vector<TextLine>& m_lines;
+    std::size_t m_at = 0;
+};
+
+} // namespace plexa
