@@ -1,0 +1,44 @@
+// Discrete forms of the plant, as pure functions of the plant and the method.
+//
+// Every method is written in one shape that keeps the plant's own state,
+//     x[k+1] = Ad x[k] + B0 u[k] + B1 u[k+1],    y[k] = C x[k] + D u[k],
+// so the user's initial condition is the state of the first step whatever
+// the method, and the implicit methods (backward, bilinear) need no change
+// of state coordinates: the input of the new step enters through B1.
+#pragma once
+
+#include "engine/records.h"
+#include "simengine/run/run_config.h"
+
+#include <Eigen/Core>
+
+#include <string>
+
+namespace plexa {
+
+using StateMatrix = Eigen::Matrix<double, zelk::MaxStates, zelk::MaxStates>;
+using InputMatrix = Eigen::Matrix<double, zelk::MaxStates, zelk::MaxInputs>;
+using OutputMatrix = Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates>;
+using FeedMatrix = Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxInputs>;
+using StateVector = Eigen::Matrix<double, zelk::MaxStates, 1>;
+using InputVector = Eigen::Matrix<double, zelk::MaxInputs, 1>;
+using OutputVector = Eigen::Matrix<double, zelk::MaxOutputs, 1>;
+
+struct DiscreteLinearPlant {
+    StateMatrix Ad = StateMatrix::Zero();
+    InputMatrix B0 = InputMatrix::Zero();
+    InputMatrix B1 = InputMatrix::Zero();
+    OutputMatrix C = OutputMatrix::Zero();
+    FeedMatrix D = FeedMatrix::Zero();
+};
+
+const char* discretizationName(int method) noexcept;
+
+// Only the plant's top-left blocks (states x states, and so on) count;
+// everything outside them is zero in the result. A discrete plant is taken
+// as it is. False, with the reason in *why, for an unknown method, a
+// frequency outside 1..20000 Hz or a matrix that cannot be inverted.
+bool discretizeLinear(const RunPlant& plant, int method, DiscreteLinearPlant& out,
+                      std::string* why = nullptr);
+
+} // namespace plexa

@@ -1,0 +1,111 @@
+#include "simengine/run/plant_stepper.h"
+
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plexa {
+
+bool PlantStepper::setup(const RunPlant& plant, int method,
+                         const std::array<double, zelk::MaxStates>& initialState,
+                         std::string* why)
+{
+    if (method < zelk::Forward || method > zelk::Bilinear) {
+        if (why)
+            *why = "Unknown discretization method";
+        return false;
+    }
+    if (plant.Frequency < 1 || plant.Frequency > 20000) {
+        if (why)
+            *why = "Plant frequency must lie between 1 and 20000 Hz";
+        return false;
+    }
+    m_nonlinear = plant.IsNonlinear;
+    m_discrete = plant.IsDiscrete;
+    m_method = method;
+    m_period = 1.0 / plant.Frequency;
+    m_first = true;
+    m_newtonFailures = 0;
+    m_uPrev.setZero();
+    m_x.setZero();
+    const int n = std::clamp(plant.NumStates, 0, zelk::MaxStates);
+    for (int i = 0; i < n; ++i)
+        m_x[i] = initialState[static_cast<std::size_t>(i)];
+    if (!m_x.allFinite()) {
+        if (why)
+            *why = "Initial conditions are not finite";
+        return false;
+    }
+    if (m_nonlinear)
+        return m_poly.compile(plant, why);
+    return discretizeLinear(plant, method, m_linear, why);
+}
+
+void PlantStepper::step(const InputVector& u, OutputVector& y) noexcept
+{
+    if (!m_first) {
+        if (m_nonlinear) {
+            advanceNonlinear(u);
+        } else {
+            StateVector next = m_linear.Ad * m_x;
+            next.noalias() += m_linear.B0 * m_uPrev;
+            next.noalias() += m_linear.B1 * u;
+            m_x = next;
+        }
+    }
+    m_first = false;
+    if (m_nonlinear) {
+        m_poly.outputEquations(m_x, u, y);
+    } else {
+        y.noalias() = m_linear.C * m_x;
+        y.noalias() += m_linear.D * u;
+    }
+    m_uPrev = u;
+}
+
+void PlantStepper::advanceNonlinear(const InputVector& u) noexcept
+{
+    StateVector f;
+    if (m_discrete) {
+        m_poly.stateEquations(m_x, m_uPrev, f);
+        m_x = f;
+        return;
+    }
+    m_poly.stateEquations(m_x, m_uPrev, f);
+    if (m_method == zelk::Forward) {
+        m_x += m_period * f;
+        return;
+    }
+    // Solve z = x + h f(z, u) + c by Newton's method, starting from the
+    // forward Euler step.
+    const double h = m_method == zelk::Backward ? m_period : m_period / 2;
+    const StateVector explicitStep = m_period * f;
+    const StateVector c = m_method == zelk::Backward ? StateVector::Zero() : StateVector(h * f);
+    StateVector z = m_x + explicitStep;
+    StateMatrix jac;
+    StateVector g;
+    bool converged = false;
+    for (int it = 0; it < MaxNewtonIterations; ++it) {
+        m_poly.stateEquations(z, u, f);
+        g = z - m_x - h * f - c;
+        m_poly.stateJacobian(z, u, jac);
+        const StateMatrix j = StateMatrix::Identity() - h * jac;
+        const StateVector dz = j.partialPivLu().solve(g);
+        if (!dz.allFinite())
+            break;
+        z -= dz;
+        if (dz.lpNorm<Eigen::Infinity>() <= 1e-12 * (1.0 + z.lpNorm<Eigen::Infinity>())) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged)
+        ++m_newtonFailures;
+    if (z.allFinite())
+        m_x = z;
+    else
+        m_x += explicitStep; // keep the run going on the explicit step
+}
+
+} // namespace plexa

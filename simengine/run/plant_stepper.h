@@ -1,0 +1,49 @@
+// One step of the plant, without any clock: the part of the run that the
+// benchmarks time and the tests drive step by step.
+//
+// step(u[k]) first carries the state from step k-1 to step k (using u[k-1]
+// and, for the implicit methods, u[k]), then returns y[k]. The first call
+// only computes the output of the initial state.
+#pragma once
+
+#include "simengine/run/discretize.h"
+#include "simengine/run/polynomial.h"
+#include "simengine/run/run_config.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace plexa {
+
+class PlantStepper {
+public:
+    // Newton's method: at most this many iterations per implicit step.
+    static constexpr int MaxNewtonIterations = 30;
+
+    bool setup(const RunPlant& plant, int method,
+               const std::array<double, zelk::MaxStates>& initialState,
+               std::string* why = nullptr);
+
+    void step(const InputVector& u, OutputVector& y) noexcept;
+
+    const StateVector& state() const noexcept { return m_x; }
+    std::int64_t newtonFailures() const noexcept { return m_newtonFailures; }
+    const DiscreteLinearPlant& linear() const noexcept { return m_linear; }
+
+private:
+    void advanceNonlinear(const InputVector& u) noexcept;
+
+    bool m_nonlinear = false;
+    bool m_discrete = false;
+    int m_method = 0;
+    double m_period = 0.0;
+    bool m_first = true;
+    DiscreteLinearPlant m_linear;
+    PolynomialSystem m_poly;
+    StateVector m_x = StateVector::Zero();
+    InputVector m_uPrev = InputVector::Zero();
+    std::int64_t m_newtonFailures = 0;
+};
+
+} // namespace plexa

@@ -1,0 +1,112 @@
+// The run's writer thread: the only place that touches the IO log file and
+// the one that hands the run thread's messages to the MessageSink.
+//
+// The run thread posts messages and log rows into preallocated rings and
+// never waits. Turning the log off first makes sure the run thread pushes
+// no more rows of that file (a two-flag handshake that costs the run
+// thread two atomic operations a step), then lets the writer drain every
+// row already queued before it closes the file: no row is lost.
+#pragma once
+
+#include "engine/records.h"
+#include "simengine/message_sink.h"
+#include "simengine/run/discretize.h"
+#include "simengine/run/spsc_ring.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plexa {
+
+struct RunMessage {
+    bool Critical = false;
+    char Text[zelk::MsgTextWidth] = {};
+};
+
+struct LogRow {
+    std::int64_t Step = 0;
+    std::array<double, zelk::MaxInputs> U{};
+    std::array<double, zelk::MaxOutputs> Y{};
+};
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+std::string csvField(const std::string& text);
+
+class RunWriter {
+public:
+    RunWriter(MessageSink& sink, std::size_t rowCapacity, std::size_t messageCapacity);
+    ~RunWriter();
+    RunWriter(const RunWriter&) = delete;
+    RunWriter& operator=(const RunWriter&) = delete;
+
+    // ---- run thread: never blocks, allocates nothing ----
+    void post(bool critical, const char* text) noexcept;
+    void pushRow(std::int64_t step, const InputVector& u, const OutputVector& y) noexcept;
+
+    // ---- controlling thread ----
+    // The names of the run about to start; its rows go under a new header.
+    void beginRun(int hz, int numInputs, const std::array<std::string, zelk::MaxInputs>& inputs,
+                  int numOutputs, const std::array<std::string, zelk::MaxOutputs>& outputs);
+    // Returns when everything posted so far is in the sink or the file.
+    void sync();
+    bool enable(const std::string& path);
+    void disable();
+    bool enabled() const noexcept { return m_enabled; }
+    std::int64_t lostRows() const noexcept { return m_lostRows.load(); }
+    std::int64_t lostMessages() const noexcept { return m_lostMessages.load(); }
+    void resetCounters() noexcept;
+    void shutdown();
+
+private:
+    struct Command {
+        bool SetHeader = false;
+        std::string Header;
+        int Hz = 1;
+        int NumInputs = 0;
+        int NumOutputs = 0;
+        bool Close = false;
+        std::FILE* Open = nullptr;
+    };
+
+    void ensureThread();
+    void submit(Command command);
+    void writerLoop();
+    void drain();
+    void writeRow(const LogRow& row);
+    void flushBuffer();
+
+    MessageSink& m_sink;
+    SpscRing<RunMessage> m_messages;
+    SpscRing<LogRow> m_rows;
+    std::atomic<std::int64_t> m_lostRows{0};
+    std::atomic<std::int64_t> m_lostMessages{0};
+    std::atomic<bool> m_logOn{false};
+    std::atomic<bool> m_pushing{false};
+    bool m_enabled = false; // controlling thread's view
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<Command> m_pending;
+    std::uint64_t m_submitted = 0;
+    std::uint64_t m_done = 0;
+    bool m_quit = false;
+
+    // ---- writer thread only ----
+    std::FILE* m_file = nullptr;
+    std::string m_header;
+    bool m_headerWritten = false;
+    int m_hz = 1;
+    int m_numInputs = 0;
+    int m_numOutputs = 0;
+    std::vector<char> m_buffer;
+};
+
+} // namespace plexa

@@ -1,0 +1,547 @@
+#include "simengine/run/runner.h"
+
+#include "simengine/device.h"
+#include "simengine/run/lateness.h"
+#include "simengine/run/plant_stepper.h"
+#include "simengine/run/port_bank.h"
+#include "simengine/run/run_writer.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace plexa {
+
+SignalSources deviceSignals() noexcept
+{
+    return SignalSources{&testSignalVolts, &testSignalBits};
+}
+
+namespace {
+
+constexpr std::int64_t NsPerSecond = 1'000'000'000;
+constexpr std::size_t SnapshotCapacity = 8;
+constexpr std::size_t MessageCapacity = 64;
+constexpr std::size_t LogRowCapacity = 1 << 16; // over 3 s of rows at 20 kHz
+constexpr std::int64_t MaxSleepSliceNs = 20'000'000; // how soon a sleeping run sees stop
+
+std::int64_t monotonicNs() noexcept
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * NsPerSecond + ts.tv_nsec;
+}
+
+void sleepUntilNs(std::int64_t t) noexcept
+{
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(t / NsPerSecond);
+    ts.tv_nsec = static_cast<long>(t % NsPerSecond);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+void cpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Release time of step k after the start, without overflow for any run
+// length and without drift: time comes from the step count.
+std::int64_t releaseOffsetNs(std::int64_t k, std::int64_t hz) noexcept
+{
+    return (k / hz) * NsPerSecond + ((k % hz) * NsPerSecond) / hz;
+}
+
+std::int32_t timeMs(std::int64_t k, int hz) noexcept
+{
+    const std::int64_t ms = k * 1000 / hz;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
+}
+
+void writeFixedName(zelk::FixedName& field, const std::string& name)
+{
+    std::memset(field.Bytes, ' ', sizeof field.Bytes);
+    const std::size_t n = std::min<std::size_t>(name.size(), zelk::NameWidth);
+    std::memcpy(field.Bytes, name.data(), n);
+    if (n < static_cast<std::size_t>(zelk::NameWidth))
+        field.Bytes[n] = '\0';
+}
+
+const char* ioUpdateName(int method) noexcept
+{
+    switch (method) {
+    case zelk::PushAll: return "push all";
+    case zelk::PushPeriodic: return "push periodic";
+    case zelk::RequestOnly: return "request only";
+    default: return "unknown";
+    }
+}
+
+std::uint64_t packIoUpdate(int method, int periodMs) noexcept
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(method)) << 32) |
+           static_cast<std::uint32_t>(periodMs);
+}
+
+} // namespace
+
+struct Runner::Impl {
+    Impl(MessageSink& s, const RunTuning& t, const SignalSources& sig)
+        : sink(s), tuning(t), signals(sig), writer(s, LogRowCapacity, MessageCapacity)
+    {
+    }
+
+    MessageSink& sink;
+    RunTuning tuning;
+    SignalSources signals;
+
+    // ---- set up by start(), then owned by the run thread until join ----
+    PlantStepper stepper;
+    PortBank ports;
+    int hz = 1;
+    int numInputs = 0;
+    int numOutputs = 0;
+    zelk::IoSnapshot snapshotTemplate{};
+    LatenessHistogram lateness;
+
+    std::thread runThread;
+    bool isRunning = false;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<std::uint64_t> ioUpdate{packIoUpdate(zelk::PushAll, 1)};
+    std::atomic<std::uint64_t> requests{0};
+
+    // Live counters, written by the run thread only.
+    std::atomic<std::int64_t> steps{0};
+    std::atomic<std::int64_t> overruns{0};
+    std::atomic<bool> realTime{false};
+    RunStats stats;
+
+    RunWriter writer;
+
+    // Snapshots: the run thread only ever try-locks, so a slow reader costs
+    // it a deferred snapshot, never a wait.
+    std::mutex snapMutex;
+    std::array<zelk::IoSnapshot, SnapshotCapacity> snaps{};
+    std::size_t snapHead = 0;
+    std::size_t snapCount = 0;
+    std::int64_t snapDropped = 0;
+
+    void post(bool critical, const char* text) noexcept { writer.post(critical, text); }
+
+    bool pushSnapshot(const InputVector& u, const OutputVector& y, std::int64_t k) noexcept
+    {
+        if (!snapMutex.try_lock())
+            return false;
+        zelk::IoSnapshot& s = snapCount == SnapshotCapacity
+                                  ? snaps[snapHead]
+                                  : snaps[(snapHead + snapCount) % SnapshotCapacity];
+        if (snapCount == SnapshotCapacity) {
+            snapHead = (snapHead + 1) % SnapshotCapacity;
+            ++snapDropped;
+        } else {
+            ++snapCount;
+        }
+        s = snapshotTemplate;
+        for (int i = 0; i < numInputs; ++i)
+            s.IoInputValues[i] = static_cast<float>(u[i]);
+        for (int j = 0; j < numOutputs; ++j)
+            s.IoOutputValues[j] = static_cast<float>(y[j]);
+        s.TimeMs = timeMs(k, hz);
+        snapMutex.unlock();
+        return true;
+    }
+
+    void setupScheduling() noexcept
+    {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        bool granted = false;
+        int priority = 0;
+        if (tuning.AskRealTime) {
+            const int lo = sched_get_priority_min(SCHED_FIFO);
+            const int hi = sched_get_priority_max(SCHED_FIFO);
+            priority = std::clamp(tuning.RealTimePriority, lo, hi);
+            sched_param param{};
+            param.sched_priority = priority;
+            granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        }
+        realTime.store(granted, std::memory_order_relaxed);
+        char text[128];
+        if (granted)
+            std::snprintf(text, sizeof text, "Run thread: real-time scheduling (SCHED_FIFO, priority %d)", priority);
+        else
+            std::snprintf(text, sizeof text, "Run thread: normal scheduling (%s)",
+                          tuning.AskRealTime ? "real-time scheduling not granted" : "real-time not asked for");
+        post(false, text);
+    }
+
+    // False when a stop came while waiting.
+    bool waitUntil(std::int64_t deadline, std::int64_t periodNs) noexcept
+    {
+        const std::int64_t spin = periodNs <= tuning.ShortPeriod.count() ? tuning.SpinWindow.count() : 0;
+        for (;;) {
+            const std::int64_t now = monotonicNs();
+            if (now >= deadline)
+                return true;
+            if (stopRequested.load(std::memory_order_relaxed))
+                return false;
+            if (deadline - now > spin)
+                sleepUntilNs(std::min(deadline - spin, now + MaxSleepSliceNs));
+            else
+                cpuRelax();
+        }
+    }
+
+    void runLoop() noexcept
+    {
+        setupScheduling();
+        const std::int64_t f = hz;
+        const std::int64_t periodNs = NsPerSecond / f;
+        std::int64_t t0 = monotonicNs();
+        std::int64_t lastReportNs = t0 - NsPerSecond;
+        std::int64_t reportedOverruns = 0;
+        std::int64_t localOverruns = 0;
+        std::uint64_t served = requests.load(std::memory_order_relaxed);
+        std::uint64_t lastIoUpdate = ~std::uint64_t{0};
+        std::int64_t nextSnapMs = 0;
+        bool snapshotPending = false;
+        bool reportedNonFinite = false;
+        InputVector u = InputVector::Zero();
+        OutputVector y = OutputVector::Zero();
+
+        std::int64_t k = 0;
+        for (; !stopRequested.load(std::memory_order_relaxed); ++k) {
+            const std::int64_t release = t0 + releaseOffsetNs(k, f);
+            if (!waitUntil(release, periodNs))
+                break;
+            const std::int64_t startNs = monotonicNs();
+            lateness.add(startNs - release);
+
+            ports.readInputs(k, hz, u);
+            stepper.step(u, y);
+            ports.writeOutputs(y);
+
+            if (!reportedNonFinite && !y.allFinite()) {
+                reportedNonFinite = true;
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "Plant outputs are no longer finite at t = %.3f s: the plant diverges",
+                              static_cast<double>(k) / hz);
+                post(true, text);
+            }
+
+            // Snapshots.
+            const std::uint64_t io = ioUpdate.load(std::memory_order_relaxed);
+            const int method = static_cast<int>(io >> 32);
+            const int periodMs = static_cast<int>(io & 0xFFFFFFFFu);
+            const std::int64_t nowMs = k * 1000 / hz;
+            if (io != lastIoUpdate) {
+                lastIoUpdate = io;
+                nextSnapMs = nowMs;
+            }
+            bool want = snapshotPending;
+            const std::uint64_t asked = requests.load(std::memory_order_relaxed);
+            const bool request = asked != served;
+            want = want || request || method == zelk::PushAll;
+            if (method == zelk::PushPeriodic && k * 1000 >= nextSnapMs * hz) {
+                want = true;
+                nextSnapMs += std::max(1, periodMs);
+                if (nextSnapMs * hz <= k * 1000)
+                    nextSnapMs = nowMs + std::max(1, periodMs);
+            }
+            if (want) {
+                if (pushSnapshot(u, y, k)) {
+                    snapshotPending = false;
+                    if (request)
+                        ++served;
+                } else {
+                    snapshotPending = true;
+                }
+            }
+
+            writer.pushRow(k, u, y);
+
+            const std::int64_t endNs = monotonicNs();
+            const std::int64_t nextRelease = t0 + releaseOffsetNs(k + 1, f);
+            if (endNs > nextRelease) {
+                overruns.store(++localOverruns, std::memory_order_relaxed);
+                if (endNs - nextRelease > NsPerSecond) {
+                    // Hopelessly behind (suspended, debugger): deadlines start
+                    // afresh instead of racing through the missed steps.
+                    t0 = endNs - releaseOffsetNs(k + 1, f);
+                    char text[128];
+                    std::snprintf(text, sizeof text,
+                                  "Run fell %.0f ms behind at t = %.3f s; deadlines start again from now",
+                                  static_cast<double>(endNs - nextRelease) / 1e6,
+                                  static_cast<double>(k) / hz);
+                    post(true, text);
+                }
+            }
+            if (localOverruns != reportedOverruns && endNs - lastReportNs >= NsPerSecond) {
+                char text[128];
+                std::snprintf(text, sizeof text, "%lld steps overran their deadline (%lld in all)",
+                              static_cast<long long>(localOverruns - reportedOverruns),
+                              static_cast<long long>(localOverruns));
+                post(true, text);
+                reportedOverruns = localOverruns;
+                lastReportNs = endNs;
+            }
+            steps.store(k + 1, std::memory_order_relaxed);
+        }
+    }
+};
+
+Runner::Runner(MessageSink& sink, const RunTuning& tuning, const SignalSources& signals)
+    : m_impl(std::make_unique<Impl>(sink, tuning, signals))
+{
+}
+
+Runner::~Runner()
+{
+    terminate();
+}
+
+bool Runner::validFrequency(int hz) noexcept
+{
+    return hz >= MinRunFrequencyHz && hz <= MaxRunFrequencyHz;
+}
+
+bool Runner::validDiscretization(int method) noexcept
+{
+    return method >= zelk::Forward && method <= zelk::Bilinear;
+}
+
+bool Runner::validIoUpdate(int method, int periodMs) noexcept
+{
+    if (method == zelk::PushPeriodic)
+        return periodMs >= 1;
+    return method == zelk::PushAll || method == zelk::RequestOnly;
+}
+
+std::string Runner::whyNotRunnable(const RunConfig& config)
+{
+    if (!validFrequency(config.Plant.Frequency))
+        return "Cannot start: the plant frequency must lie between 1 and 20000 Hz";
+    if (config.Plant.NumInputs < 0 || config.Plant.NumInputs > zelk::MaxInputs ||
+        config.Plant.NumOutputs < 0 || config.Plant.NumOutputs > zelk::MaxOutputs ||
+        config.Plant.NumStates < 0 || config.Plant.NumStates > zelk::MaxStates)
+        return "Cannot start: the plant's sizes are out of range";
+    if (!validDiscretization(config.DiscretizationMethod))
+        return "Cannot start: unknown discretization method";
+    if (!validIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs))
+        return "Cannot start: invalid IO update method or period";
+    std::string why;
+    PlantStepper stepper;
+    if (!stepper.setup(config.Plant, config.DiscretizationMethod, config.InitialState, &why))
+        return "Cannot start: " + why;
+    PortBank ports;
+    if (!ports.setup(config, SignalSources{}, &why))
+        return "Cannot start: " + why;
+    return {};
+}
+
+bool Runner::start(const RunConfig& config)
+{
+    Impl& d = *m_impl;
+    if (d.isRunning) {
+        d.sink.info("Already running");
+        return false;
+    }
+    std::string why = whyNotRunnable(config);
+    if (why.empty() && !d.stepper.setup(config.Plant, config.DiscretizationMethod,
+                                        config.InitialState, &why))
+        why = "Cannot start: " + why;
+    if (why.empty() && !d.ports.setup(config, d.signals, &why))
+        why = "Cannot start: " + why;
+    if (!why.empty()) {
+        d.sink.critical(why);
+        return false;
+    }
+    const RunPlant& plant = config.Plant;
+    d.hz = plant.Frequency;
+    d.numInputs = plant.NumInputs;
+    d.numOutputs = plant.NumOutputs;
+    d.snapshotTemplate = zelk::IoSnapshot{};
+    d.snapshotTemplate.NumIoInputs = plant.NumInputs;
+    d.snapshotTemplate.NumIoOutputs = plant.NumOutputs;
+    for (int i = 0; i < plant.NumInputs; ++i)
+        writeFixedName(d.snapshotTemplate.IoInputNames[i], plant.InputNames[static_cast<std::size_t>(i)]);
+    for (int j = 0; j < plant.NumOutputs; ++j)
+        writeFixedName(d.snapshotTemplate.IoOutputNames[j], plant.OutputNames[static_cast<std::size_t>(j)]);
+
+    std::array<bool, zelk::MaxInputs> inputCarried{};
+    std::array<bool, zelk::MaxOutputs> outputCarried{};
+    for (const RunPseudoPort& p : config.PseudoPorts) {
+        if (p.PlantIndex < 0)
+            continue;
+        if (p.Spec.IsInput)
+            inputCarried[static_cast<std::size_t>(p.PlantIndex)] = true;
+        else
+            outputCarried[static_cast<std::size_t>(p.PlantIndex)] = true;
+    }
+    for (int i = 0; i < plant.NumInputs; ++i)
+        if (!inputCarried[static_cast<std::size_t>(i)])
+            d.sink.info("Plant input " + plant.InputNames[static_cast<std::size_t>(i)] +
+                        " is carried by no pseudo port: it reads 0");
+    for (int j = 0; j < plant.NumOutputs; ++j)
+        if (!outputCarried[static_cast<std::size_t>(j)])
+            d.sink.info("Plant output " + plant.OutputNames[static_cast<std::size_t>(j)] +
+                        " is carried by no pseudo port");
+
+    {
+        std::lock_guard lock(d.snapMutex);
+        d.snapHead = d.snapCount = 0;
+        d.snapDropped = 0;
+    }
+    d.ioUpdate.store(packIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs));
+    d.requests.store(0);
+    d.steps.store(0);
+    d.overruns.store(0);
+    d.writer.resetCounters();
+    d.lateness.clear();
+    d.stats = RunStats{};
+    d.stopRequested.store(false);
+
+    d.writer.beginRun(plant.Frequency, plant.NumInputs, plant.InputNames, plant.NumOutputs,
+                      plant.OutputNames);
+
+    char text[160];
+    std::snprintf(text, sizeof text, "Run started: %d Hz, %s, %s%s", plant.Frequency,
+                  plant.IsDiscrete ? "discrete plant" : discretizationName(config.DiscretizationMethod),
+                  plant.IsNonlinear ? "nonlinear, " : "", ioUpdateName(config.IoUpdateMethod));
+    d.sink.info(text);
+
+    d.isRunning = true;
+    d.runThread = std::thread([&d] { d.runLoop(); });
+    return true;
+}
+
+void Runner::stop()
+{
+    Impl& d = *m_impl;
+    if (!d.isRunning)
+        return;
+    d.stopRequested.store(true);
+    d.runThread.join();
+    d.isRunning = false;
+    d.writer.sync(); // the run's messages and rows, before the stop message
+
+    RunStats& s = d.stats;
+    s.Steps = d.steps.load();
+    s.Overruns = d.overruns.load();
+    s.TimeReachedSeconds = s.Steps > 0 ? static_cast<double>(s.Steps - 1) / d.hz : 0.0;
+    s.NewtonFailures = d.stepper.newtonFailures();
+    s.LostLogRows = d.writer.lostRows();
+    s.RealTime = d.realTime.load();
+    {
+        std::lock_guard lock(d.snapMutex);
+        s.DroppedSnapshots = d.snapDropped;
+    }
+    s.LatenessMedianUs = d.lateness.quantileUs(0.5);
+    s.LatenessP99Us = d.lateness.quantileUs(0.99);
+    s.LatenessMaxUs = d.lateness.maxUs();
+
+    char text[zelk::MsgTextWidth];
+    std::snprintf(text, sizeof text,
+                  "Run stopped at t = %.3f s after %lld steps, %lld overruns, %lld snapshots dropped",
+                  s.TimeReachedSeconds, static_cast<long long>(s.Steps),
+                  static_cast<long long>(s.Overruns), static_cast<long long>(s.DroppedSnapshots));
+    d.sink.info(text);
+    if (s.LostLogRows > 0)
+        d.sink.critical("IO log lost " + std::to_string(s.LostLogRows) +
+                        " rows: the disk did not keep up");
+    if (s.NewtonFailures > 0)
+        d.sink.critical(std::to_string(s.NewtonFailures) +
+                        " implicit steps did not converge in Newton's method");
+    if (const auto lost = d.writer.lostMessages(); lost > 0)
+        d.sink.critical(std::to_string(lost) + " run messages were lost");
+}
+
+bool Runner::running() const noexcept
+{
+    return m_impl->isRunning;
+}
+
+bool Runner::setIoUpdate(int method, int periodMs)
+{
+    if (!validIoUpdate(method, periodMs))
+        return false;
+    m_impl->ioUpdate.store(packIoUpdate(method, periodMs));
+    return true;
+}
+
+void Runner::requestIoUpdate()
+{
+    Impl& d = *m_impl;
+    if (!d.isRunning) {
+        d.sink.info("No run in progress: IO update request ignored");
+        return;
+    }
+    d.requests.fetch_add(1);
+}
+
+bool Runner::hasSnapshot()
+{
+    std::lock_guard lock(m_impl->snapMutex);
+    return m_impl->snapCount > 0;
+}
+
+void Runner::fetchSnapshot(zelk::IoSnapshot* snapshot)
+{
+    if (!snapshot)
+        return;
+    Impl& d = *m_impl;
+    std::lock_guard lock(d.snapMutex);
+    if (d.snapCount == 0)
+        return;
+    *snapshot = d.snaps[d.snapHead];
+    d.snapHead = (d.snapHead + 1) % SnapshotCapacity;
+    --d.snapCount;
+}
+
+bool Runner::enableIoLog(const std::string& path)
+{
+    return m_impl->writer.enable(path);
+}
+
+void Runner::disableIoLog()
+{
+    m_impl->writer.disable();
+}
+
+bool Runner::ioLogEnabled() const noexcept
+{
+    return m_impl->writer.enabled();
+}
+
+void Runner::terminate()
+{
+    stop();
+    m_impl->writer.disable();
+    m_impl->writer.shutdown();
+}
+
+RunStats Runner::lastRunStats() const
+{
+    return m_impl->stats;
+}
+
+} // namespace plexa
