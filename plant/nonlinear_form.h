@@ -1,22 +1,123 @@
+// NonlinearForm: a plant given by polynomial state and output equations.
+//
+// The user fixes the sizes, then enters, in any interleaving, the input and
+// output names, one Eq Value per state and the equations term by term; OK
+// is enabled once all five are complete and hands the NonlinearPlant to the
+// engine. The record lives as long as the dialog and is never cleared, so
+// an entry overwrites only what it reaches.
 #pragma once
 
 #include "engine/iengine.h"
 #include "engine/prompts.h"
+#include "engine/records.h"
+#include "plant/multi_counter.h"
 
 #include <QDialog>
 
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace zelk {
 
-// Placeholder until the dialog is built: opens and closes, never succeeds.
 class NonlinearForm : public QDialog {
     Q_OBJECT
 public:
     NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return false; }
+    bool GetSuccess() const { return m_success; }
+
+    void reject() override; // the title-bar close box ends a showing as Cancel
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The three entries of one value per input, output or state.
+    enum ListKind { InputNames, OutputNames, EqValues, ListKindCount };
+    struct ListStep {
+        QLabel* label = nullptr;
+        QLineEdit* box = nullptr;
+        QPushButton* button = nullptr;
+        QString prefix;
+        multi::StepCounter counter;
+    };
+
+    void buildControls();
+    void connectControls();
+
+    void Activate();
+    void SetPlantSizes();
+    void EnterListValue(ListKind kind);
+    void SetTerms();
+    void SetStatePow();
+    void SetInput();
+    void SetTerm();
+    void OkCheck();
+    void Ok();
+    void Cancel();
+
+    int numStates() const { return clampCount(Plant.NumStates, MaxStates); }
+    int numInputs() const { return clampCount(Plant.NumInputs, MaxInputs); }
+    int numOutputs() const { return clampCount(Plant.NumOutputs, MaxOutputs); }
+    int listCount(ListKind kind) const;
+    // The equation being entered in the current phase; null once all are in.
+    std::int32_t* currentTermCount();
+    NonlinearTerm* currentTerm();
+
     IEngine& m_engine;
     IPrompts& m_prompts;
+
+    NonlinearPlant Plant{};
+    bool m_success = false;
+    std::array<ListStep, ListKindCount> m_lists;
+    std::int16_t m_equationIndex = 0;
+    std::int16_t m_termIndex = 0;
+    multi::StepCounter m_powers;
+    multi::StepCounter m_inputs;
+    bool m_stateEquationsDone = false; // also the phase: output equations once set
+    bool m_outputEquationsDone = false;
+
+    QLabel* Label2_0 = nullptr;
+    QComboBox* NumStatesComboBox = nullptr;
+    QLabel* Label2_1 = nullptr;
+    QComboBox* NumInputsComboBox = nullptr;
+    QLabel* Label2_2 = nullptr;
+    QComboBox* NumOutputsComboBox = nullptr;
+    QPushButton* SetPlantSizesBtn = nullptr;
+    QLabel* InputNameLabel = nullptr;
+    QLineEdit* InputNameTxt = nullptr;
+    QPushButton* InputNameBtn = nullptr;
+    QCheckBox* DiscreteChk = nullptr;
+    QLabel* FreqLbl = nullptr;
+    QLineEdit* FreqTxt = nullptr;
+    QLabel* OutputNameLabel = nullptr;
+    QLineEdit* OutputNameTxt = nullptr;
+    QPushButton* OutputNameBtn = nullptr;
+    QLabel* SetEqLabel = nullptr;
+    QLineEdit* EqValTxt = nullptr;
+    QPushButton* EqValBtn = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QGroupBox* TermFrame = nullptr;
+    QLabel* Termslbl = nullptr;
+    QComboBox* NumTermsComboBox = nullptr;
+    QPushButton* SetTermsBtn = nullptr;
+    QLabel* CurrentTermLabel = nullptr;
+    QLabel* CoeffLabel = nullptr;
+    QLineEdit* CoefficientTxt = nullptr;
+    QLabel* StatePowerLabel = nullptr;
+    QLineEdit* StatePowerTxt = nullptr;
+    QPushButton* StatePowBtn = nullptr;
+    QLabel* InputExistLabel = nullptr;
+    QLineEdit* InputExistTxt = nullptr;
+    QPushButton* InputBtn = nullptr;
+    QPushButton* SetTermBtn = nullptr;
 };
 
 } // namespace zelk
