@@ -1,0 +1,356 @@
+// The run's pure parts: discretization against hand-worked matrices,
+// polynomial stepping against its linear twin, ports' limits and holds.
+#include "simengine/run/discretize.h"
+#include "simengine/run/plant_stepper.h"
+#include "simengine/run/polynomial.h"
+#include "simengine/run/port_bank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace plexa;
+
+// x'' + 3x' + 2x = u as states (x, x'), sampled at 10 Hz (T = 0.1).
+RunPlant secondOrder()
+{
+    RunPlant p;
+    p.NumStates = 2;
+    p.NumInputs = 1;
+    p.NumOutputs = 1;
+    p.Frequency = 10;
+    p.A(0, 1) = 1.0;
+    p.A(1, 0) = -2.0;
+    p.A(1, 1) = -3.0;
+    p.B(1, 0) = 1.0;
+    p.C(0, 0) = 1.0;
+    return p;
+}
+
+struct HandWorked {
+    const char* name;
+    int method;
+    double ad[2][2];
+    double b0[2];
+    double b1[2];
+};
+
+// Backward: (I - AT)^-1 = [1.3 0.1; -0.2 1] / 1.32.
+// Bilinear: (I - AT/2)^-1 = [1.15 0.05; -0.1 1] / 1.155, times (I + AT/2).
+const HandWorked handWorked[] = {
+    {"forward", zelk::Forward, {{1.0, 0.1}, {-0.2, 0.7}}, {0.0, 0.1}, {0.0, 0.0}},
+    {"backward", zelk::Backward,
+     {{1.3 / 1.32, 0.1 / 1.32}, {-0.2 / 1.32, 1.0 / 1.32}},
+     {0.0, 0.0},
+     {0.01 / 1.32, 0.1 / 1.32}},
+    {"bilinear", zelk::Bilinear,
+     {{1.145 / 1.155, 0.1 / 1.155}, {-0.2 / 1.155, 0.845 / 1.155}},
+     {0.0025 / 1.155, 0.05 / 1.155},
+     {0.0025 / 1.155, 0.05 / 1.155}},
+};
+
+class HandWorkedDiscretization : public ::testing::TestWithParam<HandWorked> {};
+
+TEST_P(HandWorkedDiscretization, MatchesTheHandWorkedMatrices)
+{
+    const HandWorked& want = GetParam();
+    DiscreteLinearPlant d;
+    ASSERT_TRUE(discretizeLinear(secondOrder(), want.method, d));
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(d.Ad(r, c), want.ad[r][c], 1e-12) << r << "," << c;
+        EXPECT_NEAR(d.B0(r, 0), want.b0[r], 1e-12) << r;
+        EXPECT_NEAR(d.B1(r, 0), want.b1[r], 1e-12) << r;
+    }
+    EXPECT_EQ(d.C(0, 0), 1.0);
+    // Nothing leaks outside the plant's blocks.
+    EXPECT_EQ(d.B0.block(2, 0, 10, 4).cwiseAbs().sum() + d.B1.block(2, 0, 10, 4).cwiseAbs().sum(), 0.0);
+    EXPECT_EQ(d.C.block(1, 0, 11, 12).cwiseAbs().sum(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, HandWorkedDiscretization, ::testing::ValuesIn(handWorked),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Discretization, DiscretePlantRunsAsItIsAndBadInputsAreRefused)
+{
+    RunPlant p = secondOrder();
+    p.IsDiscrete = true;
+    DiscreteLinearPlant d;
+    ASSERT_TRUE(discretizeLinear(p, zelk::Bilinear, d));
+    EXPECT_EQ(d.Ad(1, 1), -3.0);
+    EXPECT_EQ(d.B0(1, 0), 1.0);
+    EXPECT_EQ(d.B1.cwiseAbs().sum(), 0.0);
+
+    std::string why;
+    EXPECT_FALSE(discretizeLinear(secondOrder(), 3, d, &why));
+    EXPECT_FALSE(discretizeLinear(secondOrder(), -1, d, &why));
+    RunPlant slow = secondOrder();
+    slow.Frequency = 0;
+    EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d, &why));
+    slow.Frequency = 20001;
+    EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d, &why));
+
+    // x' = 10 x at 10 Hz: I - A T = 0, backward Euler has no solution.
+    RunPlant singular;
+    singular.NumStates = 1;
+    singular.Frequency = 10;
+    singular.A(0, 0) = 10.0;
+    EXPECT_FALSE(discretizeLinear(singular, zelk::Backward, d, &why));
+    EXPECT_NE(why.find("singular"), std::string::npos);
+}
+
+// The same second-order plant written as polynomial equations.
+RunPlant secondOrderPolynomial()
+{
+    RunPlant p = secondOrder();
+    p.IsNonlinear = true;
+    PolyTerm x1;
+    x1.Coefficient = 1.0;
+    x1.Powers[1] = 1.0;
+    p.Poly.State[0] = {x1};
+    PolyTerm m2x0;
+    m2x0.Coefficient = -2.0;
+    m2x0.Powers[0] = 1.0;
+    PolyTerm m3x1;
+    m3x1.Coefficient = -3.0;
+    m3x1.Powers[1] = 1.0;
+    PolyTerm u;
+    u.Coefficient = 1.0;
+    u.Inputs[0] = true;
+    p.Poly.State[1] = {m2x0, m3x1, u};
+    PolyTerm y;
+    y.Coefficient = 1.0;
+    y.Powers[0] = 1.0;
+    p.Poly.Output[0] = {y};
+    return p;
+}
+
+class PolynomialTwin : public ::testing::TestWithParam<int> {};
+
+TEST_P(PolynomialTwin, StepsLikeTheLinearPlant)
+{
+    const std::array<double, zelk::MaxStates> x0{0.5, -0.25};
+    PlantStepper linear;
+    PlantStepper poly;
+    ASSERT_TRUE(linear.setup(secondOrder(), GetParam(), x0));
+    ASSERT_TRUE(poly.setup(secondOrderPolynomial(), GetParam(), x0));
+    OutputVector yl, yp;
+    for (int k = 0; k < 50; ++k) {
+        InputVector u = InputVector::Zero();
+        u[0] = std::sin(0.3 * k);
+        linear.step(u, yl);
+        poly.step(u, yp);
+        ASSERT_NEAR(yl[0], yp[0], 1e-10) << "step " << k;
+        if (k == 0) {
+            EXPECT_EQ(yl[0], 0.5) << "the first step shows the initial state";
+        }
+    }
+    EXPECT_EQ(poly.newtonFailures(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PolynomialTwin,
+                         ::testing::Values(zelk::Forward, zelk::Backward, zelk::Bilinear));
+
+TEST(Polynomial, JacobianMatchesFiniteDifferences)
+{
+    // f0 = 2 x0^2 x1 u0 - x1^3,  f1 = 0.5 x0^-1 + 3 x1^1.5
+    RunPlant p;
+    p.NumStates = 2;
+    p.NumInputs = 1;
+    p.NumOutputs = 0;
+    p.Frequency = 100;
+    p.IsNonlinear = true;
+    PolyTerm a;
+    a.Coefficient = 2.0;
+    a.Powers[0] = 2.0;
+    a.Powers[1] = 1.0;
+    a.Inputs[0] = true;
+    PolyTerm b;
+    b.Coefficient = -1.0;
+    b.Powers[1] = 3.0;
+    PolyTerm c;
+    c.Coefficient = 0.5;
+    c.Powers[0] = -1.0;
+    PolyTerm e;
+    e.Coefficient = 3.0;
+    e.Powers[1] = 1.5;
+    p.Poly.State[0] = {a, b};
+    p.Poly.State[1] = {c, e};
+    PolynomialSystem sys;
+    ASSERT_TRUE(sys.compile(p));
+
+    StateVector x = StateVector::Zero();
+    x[0] = -1.3;
+    x[1] = 0.7;
+    InputVector u = InputVector::Zero();
+    u[0] = 0.9;
+    StateMatrix j;
+    sys.stateJacobian(x, u, j);
+    StateVector f;
+    sys.stateEquations(x, u, f);
+    EXPECT_NEAR(f[0], 2 * 1.69 * 0.7 * 0.9 - 0.343, 1e-12);
+    for (int col = 0; col < 2; ++col) {
+        const double h = 1e-6;
+        StateVector xp = x, xm = x;
+        xp[col] += h;
+        xm[col] -= h;
+        StateVector fp, fm;
+        sys.stateEquations(xp, u, fp);
+        sys.stateEquations(xm, u, fm);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_NEAR(j(row, col), (fp[row] - fm[row]) / (2 * h), 1e-6) << row << "," << col;
+    }
+}
+
+TEST(Polynomial, TooManyTermsAreRefused)
+{
+    RunPlant p = secondOrderPolynomial();
+    p.Poly.State[1].resize(7);
+    PolynomialSystem sys;
+    std::string why;
+    EXPECT_FALSE(sys.compile(p, &why));
+    EXPECT_NE(why.find("more than 6 terms"), std::string::npos);
+}
+
+TEST(Polynomial, BackwardEulerSolvesTheImplicitEquation)
+{
+    // x' = -x^3 at 10 Hz from x = 1: backward Euler gives z + 0.1 z^3 = 1.
+    RunPlant p;
+    p.NumStates = 1;
+    p.NumOutputs = 1;
+    p.Frequency = 10;
+    p.IsNonlinear = true;
+    PolyTerm cube;
+    cube.Coefficient = -1.0;
+    cube.Powers[0] = 3.0;
+    p.Poly.State[0] = {cube};
+    PolyTerm y;
+    y.Coefficient = 1.0;
+    y.Powers[0] = 1.0;
+    p.Poly.Output[0] = {y};
+    PlantStepper s;
+    ASSERT_TRUE(s.setup(p, zelk::Backward, {1.0}));
+    OutputVector out;
+    s.step(InputVector::Zero(), out);
+    s.step(InputVector::Zero(), out);
+    const double z = out[0];
+    EXPECT_NEAR(z + 0.1 * z * z * z, 1.0, 1e-12);
+}
+
+TEST(Ports, BitRanges)
+{
+    EXPECT_EQ(readBitRange(0b1011'0110u, 1, 3), 0b011u);
+    EXPECT_EQ(readBitRange(0xFFFFFFFFu, 0, 31), 0xFFFFFFFFu);
+    EXPECT_EQ(readBitRange(0x80000000u, 31, 31), 1u);
+    EXPECT_EQ(writeBitRange(0u, 2, 4, 5.0), 0b10100u);
+    EXPECT_EQ(writeBitRange(0u, 2, 4, 99.0), 0b11100u) << "limited to 3 bits";
+    EXPECT_EQ(writeBitRange(0b11u, 2, 4, -4.0), 0b11u) << "negative gives 0, other bits kept";
+    EXPECT_EQ(writeBitRange(0u, 0, 3, 2.5), 2u) << "rounded to even";
+    EXPECT_EQ(writeBitRange(0u, 0, 3, std::nan("")), 0u);
+    EXPECT_EQ(writeBitRange(7u, 0, 31, 4294967295.0), 0xFFFFFFFFu);
+    EXPECT_EQ(limitToRange(12.0, -10.0, 10.0), 10.0);
+    EXPECT_EQ(limitToRange(-3.0, 5.0, 0.0), 0.0);
+    EXPECT_EQ(limitToRange(std::nan(""), 1.0, 2.0), 1.0);
+}
+
+double ramp(int, double t) noexcept { return 100.0 * t; }
+std::uint32_t allBits(int, double) noexcept { return 0xFFu; }
+
+// AI0 (-10..10 V, every 10 ms) -> "u" limited to -1..5 V; DI0 8 bits -> "b",
+// bits 4..6; y -> AO0 via "y".
+RunConfig portConfig()
+{
+    RunConfig c;
+    c.Plant.NumInputs = 2;
+    c.Plant.NumOutputs = 1;
+    c.Plant.Frequency = 1000;
+    RunPhysicalPort ai;
+    ai.Name = "AI0";
+    ai.UpdatePeriodMs = 10;
+    ai.SignalIndex = 0;
+    RunPhysicalPort di;
+    di.Name = "DI0";
+    di.IsAnalog = false;
+    di.WidthBits = 8;
+    di.UpdatePeriodMs = 0;
+    RunPhysicalPort ao;
+    ao.Name = "AO0";
+    ao.Direction = zelk::Output;
+    ao.UpdatePeriodMs = 5;
+    c.Ports = {ai, di, ao};
+    RunPseudoPort u;
+    u.Spec.IsInput = 1;
+    u.Spec.AnalogMin = -1.0f;
+    u.Spec.AnalogMax = 5.0f;
+    u.PhysicalIndex = 0;
+    u.PlantIndex = 0;
+    RunPseudoPort b;
+    b.Spec.IsInput = 1;
+    b.Spec.IsBinary = 1;
+    b.Spec.BinaryMin = 4;
+    b.Spec.BinaryMax = 6;
+    b.PhysicalIndex = 1;
+    b.PlantIndex = 1;
+    RunPseudoPort y;
+    y.Spec.AnalogMin = -2.0f;
+    y.Spec.AnalogMax = 2.0f;
+    y.PhysicalIndex = 2;
+    y.PlantIndex = 0;
+    c.PseudoPorts = {u, b, y};
+    return c;
+}
+
+TEST(Ports, InputsHoldBetweenUpdatesAndPseudoPortsLimit)
+{
+    PortBank bank;
+    ASSERT_TRUE(bank.setup(portConfig(), SignalSources{&ramp, &allBits}));
+    InputVector u;
+    bank.readInputs(0, 1000, u);
+    EXPECT_EQ(u[0], 0.0);
+    EXPECT_EQ(u[1], 7.0) << "bits 4..6 of 0xFF";
+    bank.readInputs(9, 1000, u);
+    EXPECT_EQ(u[0], 0.0) << "held until the 10 ms update";
+    bank.readInputs(10, 1000, u);
+    EXPECT_DOUBLE_EQ(u[0], 1.0);
+    bank.readInputs(80, 1000, u);
+    EXPECT_EQ(u[0], 5.0) << "8 V limited to the pseudo port's 5 V";
+
+    OutputVector y = OutputVector::Zero();
+    y[0] = 3.0;
+    bank.writeOutputs(y); // step 80: AO0 (5 ms) is due
+    EXPECT_EQ(bank.ports()[2].OutVolts, 2.0);
+    bank.readInputs(81, 1000, u);
+    y[0] = -1.5;
+    bank.writeOutputs(y);
+    EXPECT_EQ(bank.ports()[2].OutVolts, 2.0) << "held between updates";
+    bank.readInputs(85, 1000, u);
+    bank.writeOutputs(y);
+    EXPECT_EQ(bank.ports()[2].OutVolts, -1.5);
+}
+
+TEST(Ports, MappingsThePortCannotCarryAreRefused)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(RunConfig&);
+    };
+    const Case cases[] = {
+        {"no physical port", [](RunConfig& c) { c.PseudoPorts[0].PhysicalIndex = 7; }},
+        {"bits beyond the width", [](RunConfig& c) { c.PseudoPorts[1].Spec.BinaryMax = 8; }},
+        {"bits reversed", [](RunConfig& c) { c.PseudoPorts[1].Spec.BinaryMin = 7; }},
+        {"digital on analog", [](RunConfig& c) { c.PseudoPorts[0].Spec.IsBinary = 1; }},
+        {"plant input lacking", [](RunConfig& c) { c.PseudoPorts[1].PlantIndex = 2; }},
+    };
+    for (const Case& cs : cases) {
+        RunConfig c = portConfig();
+        cs.spoil(c);
+        PortBank bank;
+        std::string why;
+        EXPECT_FALSE(bank.setup(c, SignalSources{}, &why)) << cs.name;
+        EXPECT_FALSE(why.empty()) << cs.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+// The Runner with its threads: real runs against the clock, kept short.
+#include "simengine/run/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace plexa;
+using namespace std::chrono_literals;
+
+class RecordingSink : public MessageSink {
+public:
+    void info(std::string_view text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_info.emplace_back(text);
+    }
+    void critical(std::string_view text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_critical.emplace_back(text);
+    }
+    std::vector<std::string> infos()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_info;
+    }
+    std::vector<std::string> criticals()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_critical;
+    }
+    int countInfo(std::string_view prefix)
+    {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const auto& s : m_info)
+            n += s.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_info;
+    std::vector<std::string> m_critical;
+};
+
+double oneVolt(int, double) noexcept { return 1.0; }
+
+RunTuning quietTuning()
+{
+    RunTuning t;
+    t.AskRealTime = false;
+    return t;
+}
+
+// y = x, x' = (u - x) / tau, u on AI0 through the pseudo port "u".
+RunConfig firstOrderLag(int hz, double tau, double x0, int method)
+{
+    RunConfig c;
+    RunPlant& p = c.Plant;
+    p.NumStates = 1;
+    p.NumInputs = 1;
+    p.NumOutputs = 1;
+    p.InputNames[0] = "u";
+    p.OutputNames[0] = "y";
+    p.Frequency = hz;
+    p.A(0, 0) = -1.0 / tau;
+    p.B(0, 0) = 1.0 / tau;
+    p.C(0, 0) = 1.0;
+    RunPhysicalPort ai;
+    ai.Name = "AI0";
+    ai.UpdatePeriodMs = 1;
+    ai.SignalIndex = 0;
+    RunPhysicalPort ao;
+    ao.Name = "AO0";
+    ao.Direction = zelk::Output;
+    c.Ports = {ai, ao};
+    RunPseudoPort in;
+    in.Spec.IsInput = 1;
+    in.Spec.AnalogMin = -10.0f;
+    in.Spec.AnalogMax = 10.0f;
+    in.PhysicalIndex = 0;
+    in.PlantIndex = 0;
+    RunPseudoPort out = in;
+    out.Spec.IsInput = 0;
+    out.PhysicalIndex = 1;
+    c.PseudoPorts = {in, out};
+    c.DiscretizationMethod = method;
+    c.InitialState[0] = x0;
+    return c;
+}
+
+std::string tempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("zelk_run_" + std::to_string(::getpid()) + "_" + name))
+        .string();
+}
+
+std::vector<std::vector<double>> readCsv(const std::string& path, std::string& header)
+{
+    std::ifstream in(path);
+    std::getline(in, header);
+    std::vector<std::vector<double>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, ','))
+            row.push_back(std::stod(cell));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct LagCase {
+    const char* name;
+    int method;
+    double tolerance;
+};
+
+class FirstOrderLag : public ::testing::TestWithParam<LagCase> {};
+
+TEST_P(FirstOrderLag, IoLogFollowsTheClosedForm)
+{
+    const double tau = 0.05, x0 = 0.5;
+    const int hz = 1000;
+    RecordingSink sink;
+    const std::string path = tempPath(std::string("lag_") + GetParam().name + ".csv");
+    {
+        Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+        ASSERT_TRUE(runner.enableIoLog(path));
+        ASSERT_TRUE(runner.start(firstOrderLag(hz, tau, x0, GetParam().method)));
+        std::this_thread::sleep_for(250ms);
+        runner.stop();
+        const RunStats stats = runner.lastRunStats();
+
+        std::string header;
+        const auto rows = readCsv(path, header);
+        EXPECT_EQ(header, "time_ms,u,y");
+        ASSERT_EQ(static_cast<std::int64_t>(rows.size()), stats.Steps) << "one row per step";
+        ASSERT_GT(rows.size(), 100u);
+        EXPECT_EQ(rows[0][0], 0.0);
+        EXPECT_EQ(rows[0][2], x0) << "the initial condition is the first row";
+        double worst = 0.0;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            ASSERT_EQ(rows[k].size(), 3u);
+            const double t = static_cast<double>(k) / hz;
+            EXPECT_DOUBLE_EQ(rows[k][0], 1000.0 * t);
+            EXPECT_EQ(rows[k][1], 1.0);
+            worst = std::max(worst, std::abs(rows[k][2] - (1.0 + (x0 - 1.0) * std::exp(-t / tau))));
+        }
+        EXPECT_LT(worst, GetParam().tolerance);
+        EXPECT_NEAR(stats.TimeReachedSeconds, static_cast<double>(rows.size() - 1) / hz, 1e-12);
+    }
+    std::filesystem::remove(path);
+}
+
+// Euler's global error for T/tau = 0.02 peaks near 0.0019 here; bilinear's
+// is of second order.
+INSTANTIATE_TEST_SUITE_P(Methods, FirstOrderLag,
+                         ::testing::Values(LagCase{"forward", zelk::Forward, 3e-3},
+                                           LagCase{"backward", zelk::Backward, 3e-3},
+                                           LagCase{"bilinear", zelk::Bilinear, 1e-4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
+{
+    RecordingSink sink;
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    RunConfig c = firstOrderLag(1000, 0.05, 0.0, zelk::Bilinear);
+    c.IoUpdateMethod = zelk::RequestOnly;
+    c.IoUpdatePeriodMs = 0;
+    ASSERT_TRUE(runner.start(c));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(runner.hasSnapshot()) << "nothing pushed without a request";
+    std::int32_t lastTime = -1;
+    for (int request = 0; request < 5; ++request) {
+        runner.requestIoUpdate();
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (!runner.hasSnapshot() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        zelk::IoSnapshot s{};
+        runner.fetchSnapshot(&s);
+        EXPECT_EQ(s.NumIoInputs, 1);
+        EXPECT_EQ(s.NumIoOutputs, 1);
+        EXPECT_EQ(std::string(s.IoInputNames[0].Bytes, 2), std::string("u\0", 2));
+        EXPECT_EQ(s.IoInputValues[0], 1.0f);
+        EXPECT_GT(s.TimeMs, lastTime);
+        lastTime = s.TimeMs;
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(runner.hasSnapshot()) << "request " << request << " gave more than one";
+    }
+    runner.stop();
+    zelk::IoSnapshot untouched{};
+    untouched.TimeMs = 77;
+    runner.fetchSnapshot(&untouched);
+    EXPECT_EQ(untouched.TimeMs, 77) << "no snapshot leaves the record as it was";
+}
+
+TEST(Runner, PushPeriodicFollowsRunTime)
+{
+    RecordingSink sink;
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    RunConfig c = firstOrderLag(1000, 0.05, 0.0, zelk::Forward);
+    c.IoUpdateMethod = zelk::PushPeriodic;
+    c.IoUpdatePeriodMs = 10;
+    ASSERT_TRUE(runner.start(c));
+    std::vector<std::int32_t> times;
+    const auto until = std::chrono::steady_clock::now() + 100ms;
+    while (std::chrono::steady_clock::now() < until) {
+        zelk::IoSnapshot s{};
+        while (runner.hasSnapshot()) {
+            runner.fetchSnapshot(&s);
+            times.push_back(s.TimeMs);
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    runner.stop();
+    ASSERT_GE(times.size(), 5u);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(times[i], static_cast<std::int32_t>(10 * i));
+}
+
+long residentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(Runner, QueuesStayBoundedWhenNobodyPolls)
+{
+    RecordingSink sink;
+    const std::string path = tempPath("fast.csv");
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    ASSERT_TRUE(runner.enableIoLog(path));
+    ASSERT_TRUE(runner.start(firstOrderLag(20000, 0.05, 0.0, zelk::Bilinear)));
+    std::this_thread::sleep_for(300ms);
+    const long early = residentKb();
+    std::this_thread::sleep_for(1200ms);
+    const long late = residentKb();
+    runner.stop();
+    const RunStats stats = runner.lastRunStats();
+    EXPECT_LT(late - early, 2048) << "memory grew by " << (late - early) << " kB";
+    EXPECT_GT(stats.Steps, 20000);
+    EXPECT_GT(stats.DroppedSnapshots, 0);
+    EXPECT_EQ(stats.LostLogRows, 0);
+    int kept = 0;
+    while (runner.hasSnapshot()) {
+        zelk::IoSnapshot s{};
+        runner.fetchSnapshot(&s);
+        ++kept;
+    }
+    EXPECT_LE(kept, 16);
+    EXPECT_GT(kept, 0);
+    runner.disableIoLog();
+    std::string header;
+    EXPECT_EQ(static_cast<std::int64_t>(readCsv(path, header).size()), stats.Steps);
+    std::filesystem::remove(path);
+}
+
+TEST(Runner, LogSwitchedOnMidRunStartsWithItsHeaderAndLosesNoRowTillOff)
+{
+    RecordingSink sink;
+    const std::string path = tempPath("midrun.csv");
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    ASSERT_TRUE(runner.start(firstOrderLag(2000, 0.05, 0.0, zelk::Forward)));
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(runner.enableIoLog(path));
+    std::this_thread::sleep_for(50ms);
+    runner.disableIoLog();
+    std::string header;
+    const auto rows = readCsv(path, header);
+    EXPECT_EQ(header, "time_ms,u,y");
+    ASSERT_GT(rows.size(), 10u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        ASSERT_DOUBLE_EQ(rows[i][0] - rows[i - 1][0], 0.5) << "a row is missing before row " << i;
+    runner.stop();
+    std::filesystem::remove(path);
+}
+
+TEST(Runner, RefusalsSayWhy)
+{
+    RecordingSink sink;
+    Runner runner(sink, quietTuning());
+    RunConfig slow = firstOrderLag(0, 0.05, 0.0, zelk::Forward);
+    EXPECT_FALSE(runner.start(slow));
+    RunConfig bad = firstOrderLag(100, 0.05, 0.0, 5);
+    EXPECT_FALSE(runner.start(bad));
+    RunConfig periodic = firstOrderLag(100, 0.05, 0.0, zelk::Forward);
+    periodic.IoUpdateMethod = zelk::PushPeriodic;
+    periodic.IoUpdatePeriodMs = 0;
+    EXPECT_FALSE(runner.start(periodic));
+    EXPECT_FALSE(runner.running());
+    EXPECT_EQ(sink.criticals().size(), 3u);
+    EXPECT_FALSE(runner.enableIoLog("/nonexistent-folder/x.csv"));
+    EXPECT_EQ(sink.criticals().size(), 4u);
+
+    EXPECT_TRUE(Runner::validIoUpdate(zelk::PushAll, 0));
+    EXPECT_TRUE(Runner::validIoUpdate(zelk::RequestOnly, -5));
+    EXPECT_FALSE(Runner::validIoUpdate(zelk::PushPeriodic, 0));
+    EXPECT_TRUE(Runner::validIoUpdate(zelk::PushPeriodic, 1));
+    EXPECT_FALSE(Runner::validIoUpdate(3, 10));
+    EXPECT_TRUE(Runner::validFrequency(20000));
+    EXPECT_FALSE(Runner::validFrequency(20001));
+    EXPECT_TRUE(Runner::whyNotRunnable(firstOrderLag(100, 0.05, 0.0, zelk::Forward)).empty());
+}
+
+TEST(Runner, UnmappedSignalsAreNamedAtStart)
+{
+    RecordingSink sink;
+    Runner runner(sink, quietTuning());
+    RunConfig c = firstOrderLag(100, 0.05, 0.0, zelk::Forward);
+    c.PseudoPorts.clear();
+    ASSERT_TRUE(runner.start(c));
+    runner.stop();
+    const auto infos = sink.infos();
+    auto has = [&](const std::string& text) {
+        return std::find(infos.begin(), infos.end(), text) != infos.end();
+    };
+    EXPECT_TRUE(has("Plant input u is carried by no pseudo port: it reads 0"));
+    EXPECT_TRUE(has("Plant output y is carried by no pseudo port"));
+}
+
+// Each letter is one call: a start, o stop, t terminate, l log on, n log off.
+struct Sequence {
+    const char* name;
+    const char* calls;
+    int stopMessages;
+};
+
+class CallOrder : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(CallOrder, AnyOrderOfStartStopAndTerminateIsSafe)
+{
+    RecordingSink sink;
+    const std::string path = tempPath(std::string("order_") + GetParam().name + ".csv");
+    {
+        Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+        bool expectRunning = false;
+        for (const char* p = GetParam().calls; *p; ++p) {
+            switch (*p) {
+            case 'a':
+                runner.start(firstOrderLag(5000, 0.05, 0.0, zelk::Bilinear));
+                expectRunning = true;
+                break;
+            case 'o': runner.stop(); expectRunning = false; break;
+            case 't': runner.terminate(); expectRunning = false; break;
+            case 'l': runner.enableIoLog(path); break;
+            case 'n': runner.disableIoLog(); break;
+            }
+            EXPECT_EQ(runner.running(), expectRunning) << "after call " << (p - GetParam().calls);
+            std::this_thread::sleep_for(3ms);
+        }
+    } // the destructor ends whatever is left
+    EXPECT_EQ(sink.countInfo("Run stopped at t = "), GetParam().stopMessages);
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CallOrder,
+    ::testing::Values(Sequence{"stop_before_start", "oota", 1}, Sequence{"start_twice", "aao", 1},
+                      Sequence{"terminate_then_start", "atao", 2},
+                      Sequence{"log_around_runs", "laonaolt", 2},
+                      Sequence{"log_off_while_running", "alnlnt", 1},
+                      Sequence{"terminate_twice", "tt", 0},
+                      Sequence{"left_running", "la", 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Runner, AlreadyRunningIsAnInfoAndTheStopMessageCounts)
+{
+    RecordingSink sink;
+    Runner runner(sink, quietTuning());
+    ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+    EXPECT_FALSE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+    EXPECT_EQ(sink.countInfo("Already running"), 1);
+    std::this_thread::sleep_for(50ms);
+    runner.stop();
+    const RunStats s = runner.lastRunStats();
+    char want[200];
+    std::snprintf(want, sizeof want,
+                  "Run stopped at t = %.3f s after %lld steps, %lld overruns, %lld snapshots dropped",
+                  s.TimeReachedSeconds, static_cast<long long>(s.Steps),
+                  static_cast<long long>(s.Overruns), static_cast<long long>(s.DroppedSnapshots));
+    EXPECT_EQ(sink.infos().back(), want);
+    EXPECT_EQ(sink.countInfo("Run thread: normal scheduling"), 1);
+    EXPECT_TRUE(sink.criticals().empty());
+}
+
+} // namespace
