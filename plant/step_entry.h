@@ -1,0 +1,80 @@
+// Step-by-step entry: the cursors of the entry steps and the keyboard and
+// button habits every step shares.
+//
+// Use: a GridCursor walks a rows x columns block row by row (the column
+// running fastest), a ListCursor walks 0..count-1. Both refuse to move once
+// done, and open() tells whether a value may still be stored, so a step can
+// never write past its array. bindEnterToStep() makes Enter in a step's text
+// box press the step's button (only while it is enabled) and select the
+// box's text, so values can be typed without the mouse.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace zelk {
+
+struct GridCursor {
+    std::int16_t row = 0;
+    std::int16_t column = 0;
+    bool done = false;
+
+    void restart()
+    {
+        row = 0;
+        column = 0;
+        done = false;
+    }
+    bool open(int rows, int columns) const
+    {
+        return !done && row >= 0 && row < rows && column >= 0 && column < columns;
+    }
+    // Moves past the element just stored; true once the block is full.
+    bool advance(int rows, int columns)
+    {
+        if (done)
+            return true;
+        ++column;
+        if (column >= columns) {
+            column = 0;
+            ++row;
+            done = row >= rows;
+        }
+        return done;
+    }
+    // e.g. "State Val (" + "1,0)".
+    QString prompt(const QString& prefix) const;
+};
+
+struct ListCursor {
+    std::int16_t index = 0;
+    bool done = false;
+
+    void restart()
+    {
+        index = 0;
+        done = false;
+    }
+    bool open(int count) const { return !done && index >= 0 && index < count; }
+    bool advance(int count)
+    {
+        if (!done) {
+            ++index;
+            done = index >= count;
+        }
+        return done;
+    }
+    QString prompt(const QString& prefix) const;
+};
+
+// A dialog button that never becomes the default on Enter.
+QPushButton* makeStepButton(QWidget* parent, const char* name, const QString& text);
+
+void bindEnterToStep(QLineEdit* box, QPushButton* button);
+
+} // namespace zelk
