@@ -58,7 +58,8 @@ private:
     bool fail(std::string why)
     {
         if (m_why.empty())
-            m_why = "line " + std::to_string(m_cursor.lastNumber()) + ": " + why;
+            m_why = m_cursor.lastNumber() > 0 ? "line " + std::to_string(m_cursor.lastNumber()) + ": " + why
+                                              : why;
         return false;
     }
     // The next line, which must start with key and have count tokens.

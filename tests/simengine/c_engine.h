@@ -1,0 +1,81 @@
+// The engine's C routines as the tests call them, declared from the same
+// list the library exports, plus small helpers around its message queues.
+#pragma once
+
+#include "engine/routines.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#define ZELK_TEST_DECLARE(result, name, params, args) result PLEXA_CALL name params;
+ZELK_ENGINE_ROUTINES(ZELK_TEST_DECLARE)
+#undef ZELK_TEST_DECLARE
+}
+
+namespace enginetest {
+
+inline std::string text(const zelk::LogMessage& m)
+{
+    return std::string(m.MsgText, strnlen(m.MsgText, sizeof m.MsgText));
+}
+
+inline std::vector<std::string> drainInfo()
+{
+    std::vector<std::string> out;
+    if (!CallHasInfoMsgs())
+        return out;
+    zelk::LogMessage m{};
+    bool more = true;
+    while (more) {
+        more = CallFetchInfoMsg(&m) != 0;
+        out.push_back(text(m));
+    }
+    return out;
+}
+
+inline std::vector<std::string> drainCritical()
+{
+    std::vector<std::string> out;
+    if (!CallHasCriticalMsgs())
+        return out;
+    zelk::LogMessage m{};
+    bool more = true;
+    while (more) {
+        more = CallFetchCriticalMsg(&m) != 0;
+        out.push_back(text(m));
+    }
+    return out;
+}
+
+// A fresh engine with empty queues.
+inline void resetEngine()
+{
+    InitDll();
+    drainInfo();
+    drainCritical();
+}
+
+inline void setName(zelk::FixedName& field, const char* name, bool terminated = true)
+{
+    std::memset(field.Bytes, ' ', sizeof field.Bytes);
+    const std::size_t n = std::min<std::size_t>(std::strlen(name), sizeof field.Bytes);
+    std::memcpy(field.Bytes, name, n);
+    if (terminated && n < sizeof field.Bytes)
+        field.Bytes[n] = '\0';
+}
+
+inline std::string nameText(const zelk::FixedName& field)
+{
+    return std::string(field.Bytes, strnlen(field.Bytes, sizeof field.Bytes));
+}
+
+inline zelk::StateSpacePlant getPlant()
+{
+    zelk::StateSpacePlant p{};
+    CallGetPlant(&p);
+    return p;
+}
+
+} // namespace enginetest

@@ -1,0 +1,201 @@
+// The device SIMDAQ, its schedule and the pseudo-port checks, through the
+// C routines.
+#include "tests/simengine/c_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace enginetest;
+
+namespace {
+
+zelk::PhysicalPortInfo portInfo()
+{
+    zelk::PhysicalPortInfo info{};
+    EXPECT_TRUE(CallGetPhysicalPortInfo(&info));
+    return info;
+}
+
+zelk::PseudoPortSpec digital(const char* name, const char* phy, bool input, int maxBit, int minBit)
+{
+    zelk::PseudoPortSpec s{};
+    setName(s.Name, name);
+    setName(s.PhyPortName, phy);
+    s.IsBinary = 1;
+    s.IsInput = input ? 1 : 0;
+    s.BinaryMax = maxBit;
+    s.BinaryMin = minBit;
+    return s;
+}
+
+zelk::PseudoPortSpec analog(const char* name, const char* phy, bool input, float hi, float lo)
+{
+    zelk::PseudoPortSpec s{};
+    setName(s.Name, name);
+    setName(s.PhyPortName, phy);
+    s.IsBinary = 0;
+    s.IsInput = input ? 1 : 0;
+    s.AnalogMax = hi;
+    s.AnalogMin = lo;
+    return s;
+}
+
+zelk::PseudoPortTable ports()
+{
+    zelk::PseudoPortTable t{};
+    EXPECT_TRUE(CallGetPorts(&t));
+    return t;
+}
+
+class Ports : public ::testing::Test {
+protected:
+    void SetUp() override { resetEngine(); }
+};
+
+} // namespace
+
+TEST_F(Ports, DeviceListsItsElevenPorts)
+{
+    const auto info = portInfo();
+    EXPECT_EQ(nameText(info.DeviceName), "SIMDAQ");
+    ASSERT_EQ(info.AnalogPortCount, 8);
+    ASSERT_EQ(info.DigitalPortCount, 3);
+    const char* analogNames[] = {"AI0", "AI1", "AI2", "AI3", "AO0", "AO1", "AO2", "AO3"};
+    for (int i = 0; i < 8; ++i) {
+        const auto& a = info.AnalogPorts[i];
+        EXPECT_EQ(nameText(a.Name), analogNames[i]);
+        EXPECT_EQ(a.Direction, i < 4 ? zelk::Input : zelk::Output);
+        EXPECT_EQ(a.MinVoltage, -10.0f);
+        EXPECT_EQ(a.MaxVoltage, 10.0f);
+        EXPECT_EQ(a.UpdatePeriodMs, 10);
+    }
+    EXPECT_EQ(nameText(info.DigitalPorts[0].Name), "DI0");
+    EXPECT_EQ(info.DigitalPorts[0].Direction, zelk::Input);
+    EXPECT_EQ(info.DigitalPorts[0].WidthBits, 8);
+    EXPECT_EQ(nameText(info.DigitalPorts[1].Name), "DO0");
+    EXPECT_EQ(info.DigitalPorts[1].Direction, zelk::Output);
+    EXPECT_EQ(nameText(info.DigitalPorts[2].Name), "DIO0");
+    EXPECT_EQ(info.DigitalPorts[2].Direction, zelk::Bidirectional);
+    EXPECT_EQ(info.DigitalPorts[2].WidthBits, 16);
+}
+
+TEST_F(Ports, ScheduleShowsInThePortInfoAndRefusesBadRequests)
+{
+    ASSERT_TRUE(CallSchedulePortActivity("AO2", 25));
+    ASSERT_TRUE(CallSchedulePortActivity("DIO0     ", 1)); // as the panel hands a padded name back
+    EXPECT_EQ(drainInfo().size(), 2u);
+    auto info = portInfo();
+    EXPECT_EQ(info.AnalogPorts[6].UpdatePeriodMs, 25);
+    EXPECT_EQ(info.DigitalPorts[2].UpdatePeriodMs, 1);
+
+    for (const auto& [name, period] : std::vector<std::pair<const char*, int>>{
+             {"AO2", 0}, {"AO2", -10}, {"AX9", 50}, {"", 50}, {nullptr, 50}}) {
+        SCOPED_TRACE(name ? name : "null");
+        EXPECT_EQ(CallSchedulePortActivity(name, period), 0);
+        EXPECT_EQ(drainCritical().size(), 1u);
+    }
+    EXPECT_EQ(portInfo().AnalogPorts[6].UpdatePeriodMs, 25);
+}
+
+TEST_F(Ports, AcceptedPortsAreListedTidy)
+{
+    auto in = digital("p1", "DIO0", true, 7, 0);
+    auto out = analog("volts", "AO0", false, 10, -10);
+    setName(out.Name, "volts", false); // bare, space padded
+    out.BinaryMax = 99;                // the unused pair comes back zero
+    out.IsInput = 0;
+    ASSERT_TRUE(CallAddPort(&in));
+    ASSERT_TRUE(CallAddPort(&out));
+    EXPECT_EQ(drainInfo().size(), 2u);
+    const auto t = ports();
+    ASSERT_EQ(t.PortCount, 2);
+    EXPECT_EQ(nameText(t.Ports[0].Name), "p1");
+    EXPECT_EQ(nameText(t.Ports[0].PhyPortName), "DIO0");
+    EXPECT_EQ(t.Ports[0].BinaryMax, 7);
+    EXPECT_EQ(nameText(t.Ports[1].Name), "volts");
+    EXPECT_EQ(t.Ports[1].BinaryMax, 0);
+    EXPECT_EQ(t.Ports[1].AnalogMin, -10.0f);
+    EXPECT_EQ(t.Pad0[0] | t.Pad0[1], 0);
+}
+
+struct RefusedPort {
+    const char* Name;
+    zelk::PseudoPortSpec Spec;
+};
+
+class PortRefusals : public Ports, public ::testing::WithParamInterface<RefusedPort> {};
+
+TEST_P(PortRefusals, RefusedWithOneCriticalMessage)
+{
+    auto first = analog("taken", "AI0", true, 1, -1);
+    ASSERT_TRUE(CallAddPort(&first));
+    drainInfo();
+    auto spec = GetParam().Spec;
+    EXPECT_EQ(CallAddPort(&spec), 0);
+    EXPECT_EQ(drainCritical().size(), 1u);
+    EXPECT_TRUE(drainInfo().empty());
+    EXPECT_EQ(ports().PortCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PortRefusals,
+    ::testing::Values(
+        RefusedPort{"EmptyName", analog("", "AI1", true, 1, 0)},
+        RefusedPort{"BlankName", analog("    ", "AI1", true, 1, 0)},
+        RefusedPort{"NameInUse", analog("taken", "AI1", true, 1, 0)},
+        RefusedPort{"NameInUseWithTrailingSpaces", analog("taken  ", "AI1", true, 1, 0)},
+        RefusedPort{"UnknownPhysicalPort", analog("a", "AI7", true, 1, 0)},
+        RefusedPort{"DigitalOnAnalogPort", digital("a", "AI1", true, 1, 0)},
+        RefusedPort{"AnalogOnDigitalPort", analog("a", "DIO0", true, 1, 0)},
+        RefusedPort{"InputOnOutputPort", analog("a", "AO1", true, 1, 0)},
+        RefusedPort{"OutputOnInputPort", digital("a", "DI0", false, 1, 0)},
+        RefusedPort{"BitBeyondWidth", digital("a", "DO0", false, 8, 0)},
+        RefusedPort{"NegativeBit", digital("a", "DIO0", true, 3, -1)},
+        RefusedPort{"BitsReversed", digital("a", "DIO0", true, 2, 5)},
+        RefusedPort{"VoltsAboveRange", analog("a", "AI1", true, 10.5f, 0)},
+        RefusedPort{"VoltsBelowRange", analog("a", "AO1", false, 0, -11)},
+        RefusedPort{"VoltsReversed", analog("a", "AI1", true, -1, 1)},
+        RefusedPort{"VoltsNotANumber", analog("a", "AI1", true, std::numeric_limits<float>::quiet_NaN(), 0)}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+TEST_F(Ports, BidirectionalPortTakesBothDirectionsAndTheTableStopsAt32)
+{
+    auto in = digital("in", "DIO0", true, 7, 0);
+    auto out = digital("out", "DIO0", false, 15, 8);
+    ASSERT_TRUE(CallAddPort(&in));
+    ASSERT_TRUE(CallAddPort(&out));
+    for (int i = 2; i < zelk::MaxPorts; ++i) {
+        auto p = analog(("a" + std::to_string(i)).c_str(), "AO3", false, 1, 0);
+        ASSERT_TRUE(CallAddPort(&p)) << i;
+    }
+    drainInfo();
+    auto extra = analog("extra", "AO3", false, 1, 0);
+    EXPECT_EQ(CallAddPort(&extra), 0);
+    EXPECT_EQ(drainCritical().size(), 1u);
+    EXPECT_EQ(ports().PortCount, 32);
+}
+
+TEST_F(Ports, RemoveAndClear)
+{
+    auto a = analog("a", "AI0", true, 1, 0);
+    auto b = analog("b", "AI1", true, 1, 0);
+    ASSERT_TRUE(CallAddPort(&a));
+    ASSERT_TRUE(CallAddPort(&b));
+    drainInfo();
+
+    EXPECT_EQ(CallRemovePort(""), 0); // Remove with nothing selected
+    EXPECT_EQ(CallRemovePort("zz"), 0);
+    EXPECT_EQ(CallRemovePort(nullptr), 0);
+    EXPECT_EQ(drainCritical().size(), 3u);
+
+    ASSERT_TRUE(CallRemovePort("a"));
+    auto t = ports();
+    ASSERT_EQ(t.PortCount, 1);
+    EXPECT_EQ(nameText(t.Ports[0].Name), "b");
+
+    ASSERT_TRUE(CallClearPorts());
+    ASSERT_TRUE(CallClearPorts()); // clearing an empty mapping is no fault
+    EXPECT_EQ(ports().PortCount, 0);
+    EXPECT_TRUE(drainCritical().empty());
+}
