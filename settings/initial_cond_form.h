@@ -1,22 +1,64 @@
+// InitialCondForm: the plant's initial conditions, one value at a time.
+//
+// The user picks a count (1 to 12), types that many values and hands the
+// dialog's own array of 12 floats to the engine. The array lives as long
+// as the dialog and is never cleared: a shorter entry overwrites only the
+// first values and leaves the later ones as an earlier entry left them.
 #pragma once
 
 #include "engine/iengine.h"
 #include "engine/prompts.h"
+#include "engine/records.h"
 
 #include <QDialog>
 
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace zelk {
 
-// Placeholder until the dialog is built: opens and closes, never succeeds.
 class InitialCondForm : public QDialog {
     Q_OBJECT
 public:
     InitialCondForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return false; }
+    bool GetSuccess() const { return m_success; }
+
+    void reject() override; // Cancel, Esc and the title-bar close box
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void buildControls();
+    void connectControls();
+
+    void Activate();
+    void SetNum();
+    void EnterValue();
+    void Ok();
+
     IEngine& m_engine;
     IPrompts& m_prompts;
+
+    float InitialConditions[MaxInitialConditions]{};
+    std::int16_t m_entryIndex = 0;
+    std::int16_t m_chosenCount = 0;
+    bool m_success = false;
+
+    QLabel* Label2_0 = nullptr;
+    QComboBox* NumInitCondComboBox = nullptr;
+    QPushButton* SetNumBtn = nullptr;
+    QLabel* ValueLabel = nullptr;
+    QLineEdit* ValueTxt = nullptr;
+    QPushButton* EnterValueBtn = nullptr;
+    QLabel* ConditionsLabel = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 };
 
 } // namespace zelk
