@@ -237,6 +237,7 @@ void ZelkMain::connectControls()
     connect(SchedPhyPortsBtn, &QPushButton::clicked, this, &ZelkMain::onSchedPhyPorts);
 
     connect(UpdateInfoTimer, &QTimer::timeout, this, &ZelkMain::onUpdateInfoTimer);
+    connectViews();
 }
 
 // ---- run controls: the engine decides what a press means ----------------
@@ -305,16 +306,28 @@ void ZelkMain::onSchedPhyPorts()
 
 void ZelkMain::onAddPort()
 {
-    if (!showForm(m_pseudoPortForm).GetSuccess())
+    const PseudoPortForm& form = showForm(m_pseudoPortForm);
+    if (!form.GetSuccess())
         return;
-    // Building and adding the port belongs to the pseudo-port view.
+    PseudoPortSpec port{};
+    port.Name = form.GetName();
+    port.PhyPortName = form.GetPhyPortName();
+    port.IsBinary = form.GetIsBinary() ? 1 : 0;
+    port.IsInput = form.GetIsInput() ? 1 : 0;
+    // Only the pair of the port's kind is filled; the other stays zero.
+    if (port.IsBinary) {
+        port.BinaryMax = form.GetBinaryMax();
+        port.BinaryMin = form.GetBinaryMin();
+    } else {
+        port.AnalogMax = form.GetAnalogMax();
+        port.AnalogMin = form.GetAnalogMin();
+    }
+    if (m_engine.CallAddPort(&port))
+        UpdatePseudoPortList();
+    else
+        m_prompts.showError(QStringLiteral("Error Adding Port"));
 }
 
-// ---- views (built with the views) ------------------------------------------
-
-void ZelkMain::UpdatePlantSpecList() {}
-void ZelkMain::UpdatePhyPortList() {}
-void ZelkMain::UpdatePseudoPortList() {}
-void ZelkMain::onUpdateInfoTimer() {}
+// The views live in views.cpp.
 
 } // namespace zelk

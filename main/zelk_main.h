@@ -55,12 +55,16 @@ public:
     std::int16_t criticalMsgCount() const { return CriticalMsgCount; }
     const PseudoPortTable& portTable() const { return PortTable; }
 
+    // One tick of the monitor; UpdateInfoTimer calls it every 250 ms.
+    void onUpdateInfoTimer();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
     void connectControls();
+    void connectViews();
 
     // Run controls.
     void onStart();
@@ -89,7 +93,18 @@ private:
     void UpdatePlantSpecList();
     void UpdatePhyPortList();
     void UpdatePseudoPortList();
-    void onUpdateInfoTimer();
+    void onLoadPlant();
+    void onSavePlant();
+    void onClearPlant();
+    void onPseudoPortListClick();
+    void onRemovePort();
+    void onClearPorts();
+    void onLoadPorts();
+    void onSavePorts();
+    struct MessageQueue;
+    void drainMessages(const MessageQueue& queue, LogMessage& buffer);
+    struct LogSwitch;
+    void onStartLog(const LogSwitch& log);
 
     IEngine& m_engine;
     IPrompts& m_prompts;

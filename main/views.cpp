@@ -1,0 +1,295 @@
+// The four views of ZELK_Main: plant summary, physical ports, pseudo-port
+// mapping and the message monitor with its logging buttons. What they show
+// is rendered by render.h; here the engine is asked and the lists are set.
+#include "main/zelk_main.h"
+
+#include "engine/fixed_name.h"
+#include "main/render.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace zelk {
+namespace {
+
+// An engine that keeps answering "fetch again" must not hold the window:
+// a tick stops draining a queue after this many fetches.
+constexpr int MaxFetchesPerTick = 10000;
+
+// A list's new lines reach the screen as one update.
+void showLines(QListWidget& list, const QStringList& lines)
+{
+    list.setUpdatesEnabled(false);
+    list.clear();
+    list.addItems(lines);
+    list.setUpdatesEnabled(true);
+}
+
+// File names go to the engine as typed, in the file system's encoding.
+QByteArray fileNameBytes(const QString& answer) { return answer.toLocal8Bit(); }
+
+// The last MaxMsgLines messages of one drain, kept as the engine wrote
+// them: a drain copies 256 bytes per fetch and makes text of ten at most.
+class MessageTail {
+public:
+    void push(const LogMessage& message)
+    {
+        m_messages[static_cast<std::size_t>(m_pushed % MaxMsgLines)] = message;
+        ++m_pushed;
+    }
+    QStringList lines() const
+    {
+        const int kept = std::min(m_pushed, MaxMsgLines);
+        QStringList lines;
+        lines.reserve(kept);
+        for (int i = m_pushed - kept; i < m_pushed; ++i)
+            lines << messageText(m_messages[static_cast<std::size_t>(i % MaxMsgLines)]);
+        return lines;
+    }
+
+private:
+    std::array<LogMessage, MaxMsgLines> m_messages{};
+    int m_pushed = 0;
+};
+
+} // namespace
+
+struct ZelkMain::MessageQueue {
+    std::uint8_t (IEngine::*has)();
+    std::uint8_t (IEngine::*fetch)(LogMessage*);
+    std::int16_t ZelkMain::*count;
+    QListWidget* ZelkMain::*list;
+};
+
+struct ZelkMain::LogSwitch {
+    QPushButton* ZelkMain::*startButton;
+    QPushButton* ZelkMain::*stopButton;
+    const char* prompt;
+    const char* title;
+    const char* preset;
+    void (IEngine::*enable)(const char*);
+    void (IEngine::*disable)();
+};
+
+void ZelkMain::connectViews()
+{
+    connect(LoadPlantBtn, &QPushButton::clicked, this, &ZelkMain::onLoadPlant);
+    connect(SavePlantBtn, &QPushButton::clicked, this, &ZelkMain::onSavePlant);
+    connect(ClearPlantBtn, &QPushButton::clicked, this, &ZelkMain::onClearPlant);
+    connect(GetPhyPortsBtn, &QPushButton::clicked, this, &ZelkMain::UpdatePhyPortList);
+
+    // A selection changes by mouse or keyboard; a refresh leaves none.
+    connect(PseudoPortList, &QListWidget::itemSelectionChanged, this, &ZelkMain::onPseudoPortListClick);
+    connect(RemovePortBtn, &QPushButton::clicked, this, &ZelkMain::onRemovePort);
+    connect(ClearPortsBtn, &QPushButton::clicked, this, &ZelkMain::onClearPorts);
+    connect(LoadPortsBtn, &QPushButton::clicked, this, &ZelkMain::onLoadPorts);
+    connect(SavePortsBtn, &QPushButton::clicked, this, &ZelkMain::onSavePorts);
+
+    static const LogSwitch logs[] = {
+        {&ZelkMain::LogInfoBtn, &ZelkMain::StopInfoLogBtn, "Enter name of Info log file", "Log Info", ".txt",
+         &IEngine::CallEnableInfoLogging, &IEngine::CallDisableInfoLogging},
+        {&ZelkMain::LogCriticalBtn, &ZelkMain::StopCriticalLogBtn, "Enter name of Critical log file",
+         "Log Critical", ".txt", &IEngine::CallEnableCriticalLogging, &IEngine::CallDisableCriticalLogging},
+        {&ZelkMain::LogIoBtn, &ZelkMain::StopIoLogBtn, "Enter name of IO log file", "Log IO", ".csv",
+         &IEngine::CallEnableIOLogging, &IEngine::CallDisableIOLogging},
+    };
+    for (const LogSwitch& log : logs) {
+        connect(this->*log.startButton, &QPushButton::clicked, this, [this, &log] { onStartLog(log); });
+        connect(this->*log.stopButton, &QPushButton::clicked, this, [this, &log] { (m_engine.*log.disable)(); });
+    }
+}
+
+// ---- plant summary ---------------------------------------------------------
+
+void ZelkMain::UpdatePlantSpecList()
+{
+    PlantSpecList->clear();
+    StateSpacePlant plant{};
+    if (!m_engine.CallGetPlant(&plant)) {
+        m_prompts.showError(QStringLiteral("Error Getting Plant"));
+        return;
+    }
+    showLines(*PlantSpecList, plantLines(plant));
+}
+
+void ZelkMain::onLoadPlant()
+{
+    const QString answer = m_prompts.askText(QStringLiteral("Enter name of plant file to load"),
+                                             QStringLiteral("Load Plant"), QStringLiteral("File Name?"));
+    if (answer.isEmpty())
+        return;
+    if (m_engine.CallLoadPlant(fileNameBytes(answer).constData()))
+        UpdatePlantSpecList();
+    else
+        m_prompts.showError(QStringLiteral("Error Loading Plant from file ") + answer);
+}
+
+void ZelkMain::onSavePlant()
+{
+    const QString answer = m_prompts.askText(QStringLiteral("Enter name of the file to save the plant to"),
+                                             QStringLiteral("Save Plant"), QStringLiteral("File Name?"));
+    if (answer.isEmpty())
+        return;
+    if (!m_engine.CallSavePlant(fileNameBytes(answer).constData()))
+        m_prompts.showError(QStringLiteral("Error Saving Plant To File ") + answer);
+}
+
+void ZelkMain::onClearPlant()
+{
+    if (m_engine.CallClearPlant())
+        UpdatePlantSpecList();
+    else
+        m_prompts.showError(QStringLiteral("Error clearing plant"));
+}
+
+// ---- physical ports --------------------------------------------------------
+
+void ZelkMain::UpdatePhyPortList()
+{
+    PhysicalPortInfo info{};
+    if (!m_engine.CallGetPhysicalPortInfo(&info)) {
+        m_prompts.showError(QStringLiteral("Error Fetching Physical Ports"));
+        return;
+    }
+    showLines(*PhyPortList, physicalPortLines(info));
+}
+
+// ---- pseudo-port mapping ---------------------------------------------------
+
+void ZelkMain::UpdatePseudoPortList()
+{
+    PseudoPortTable buffer = PortTable;
+    const bool fetched = m_engine.CallGetPorts(&buffer) != 0;
+    // The copy takes the engine's bytes even on failure; the list stays.
+    PortTable = buffer;
+    if (!fetched) {
+        m_prompts.showError(QStringLiteral("Error Fetching Ports"));
+        return;
+    }
+    showLines(*PseudoPortList, pseudoPortNames(PortTable));
+}
+
+void ZelkMain::onPseudoPortListClick()
+{
+    const QList<QListWidgetItem*> selected = PseudoPortList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int k = PseudoPortList->row(selected.front());
+    PseudoPortInfoList->clear();
+    RemovePortBtn->setEnabled(true);
+    // After a failed refresh the copy may hold fewer ports than the list.
+    if (k < 0 || k >= clampCount(PortTable.PortCount, MaxPorts))
+        return;
+    showLines(*PseudoPortInfoList, pseudoPortLines(PortTable.Ports[k]));
+}
+
+void ZelkMain::onRemovePort()
+{
+    const QList<QListWidgetItem*> selected = PseudoPortList->selectedItems();
+    const QString text = selected.isEmpty() ? QString() : selected.front()->text();
+    // The nine-character name with its NUL, and one more NUL so that a
+    // nine-character name still ends.
+    const FixedName name = toFixedName(text, NameForm::Terminated);
+    char portName[NameWidth + 1];
+    std::memcpy(portName, name.Bytes, NameWidth);
+    portName[NameWidth] = '\0';
+    if (!m_engine.CallRemovePort(portName))
+        m_prompts.showError(QStringLiteral("Error removing port ") + text);
+    PseudoPortInfoList->clear();
+    UpdatePseudoPortList();
+}
+
+void ZelkMain::onClearPorts()
+{
+    if (!m_engine.CallClearPorts())
+        m_prompts.showError(QStringLiteral("Error clearing ports"));
+    UpdatePseudoPortList();
+}
+
+void ZelkMain::onLoadPorts()
+{
+    const QString answer = m_prompts.askText(QStringLiteral("Enter name of port file to load"),
+                                             QStringLiteral("Load Port"), QStringLiteral("File Name?"));
+    if (answer.isEmpty())
+        return;
+    if (m_engine.CallLoadPorts(fileNameBytes(answer).constData()))
+        UpdatePseudoPortList();
+    else
+        m_prompts.showError(QStringLiteral("Error Loading Ports from file ") + answer);
+}
+
+void ZelkMain::onSavePorts()
+{
+    const QString answer = m_prompts.askText(QStringLiteral("Enter name of the file to save the port mapping to"),
+                                             QStringLiteral("Save Ports"), QStringLiteral(".prt"));
+    if (answer.isEmpty())
+        return;
+    if (!m_engine.CallSavePorts(fileNameBytes(answer).constData()))
+        m_prompts.showError(QStringLiteral("Error Saving Port Mapping To File ") + answer);
+}
+
+// ---- message monitor -------------------------------------------------------
+
+void ZelkMain::onUpdateInfoTimer()
+{
+    static const MessageQueue queues[] = {
+        {&IEngine::CallHasInfoMsgs, &IEngine::CallFetchInfoMsg, &ZelkMain::InfoMsgCount, &ZelkMain::InfoMsgList},
+        {&IEngine::CallHasCriticalMsgs, &IEngine::CallFetchCriticalMsg, &ZelkMain::CriticalMsgCount,
+         &ZelkMain::CriticalMsgList},
+    };
+    LogMessage message{};
+    IoSnapshot snapshot{};
+    for (const MessageQueue& queue : queues)
+        drainMessages(queue, message);
+    // At most one snapshot a tick; without one the list keeps the last.
+    if (m_engine.CallHasIOMsgs()) {
+        m_engine.CallFetchIOMsg(&snapshot);
+        showLines(*IoUpdateList, ioSnapshotLines(snapshot));
+    }
+}
+
+// Each fetched message is shown whatever the result, which only says
+// whether to fetch once more. The list keeps the last MaxMsgLines lines,
+// newest last, and changes on screen once per drain.
+void ZelkMain::drainMessages(const MessageQueue& queue, LogMessage& buffer)
+{
+    if (!(m_engine.*queue.has)())
+        return;
+    MessageTail fresh;
+    int fetched = 0;
+    bool again = true;
+    while (again && fetched < MaxFetchesPerTick) {
+        again = (m_engine.*queue.fetch)(&buffer) != 0;
+        fresh.push(buffer);
+        ++fetched;
+    }
+
+    std::int16_t& count = this->*queue.count;
+    QListWidget& list = *(this->*queue.list);
+    const int total = count + fetched;
+    const int kept = std::min(total, MaxMsgLines);
+    const int dropped = std::min<int>(count, total - kept);
+    count = static_cast<std::int16_t>(kept);
+
+    list.setUpdatesEnabled(false);
+    for (int i = 0; i < dropped && list.count() > 0; ++i)
+        delete list.takeItem(0);
+    list.addItems(fresh.lines());
+    list.setUpdatesEnabled(true);
+}
+
+void ZelkMain::onStartLog(const LogSwitch& log)
+{
+    const QString answer = m_prompts.askText(QLatin1String(log.prompt), QLatin1String(log.title),
+                                             QLatin1String(log.preset));
+    if (answer.isEmpty())
+        return;
+    (m_engine.*log.enable)(fileNameBytes(answer).constData());
+}
+
+} // namespace zelk
