@@ -478,6 +478,7 @@ PLEXA_LOG_SWITCHES(Info, CallEnableInfoLogging, CallDisableInfoLogging)
 PLEXA_LOG_SWITCHES(Critical, CallEnableCriticalLogging, CallDisableCriticalLogging)
 #undef PLEXA_LOG_SWITCHES
 
+// The run's log writer reports opening, failing and closing itself.
 void Engine::CallEnableIOLogging(const char* fileName)
 {
     std::lock_guard lock(m_mutex);
@@ -486,20 +487,13 @@ void Engine::CallEnableIOLogging(const char* fileName)
         refuse("Cannot open the IO log file: no file name given");
         return;
     }
-    if (!m_runner->enableIoLog(path)) {
-        refuse("Cannot open the IO log file \"" + path + "\"");
-        return;
-    }
-    note("Logging IO values to " + path);
+    m_runner->enableIoLog(path);
 }
 
 void Engine::CallDisableIOLogging()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_runner->ioLogEnabled())
-        return;
     m_runner->disableIoLog();
-    note("Stopped logging IO values");
 }
 
 std::uint8_t Engine::CallHasInfoMsgs()

@@ -153,11 +153,17 @@ TextFile readTextFile(const std::string& path)
         file.Error = "the file could not be read";
         return file;
     }
+    return splitText(content);
+}
+
+TextFile splitText(std::string_view content)
+{
+    TextFile file;
     int number = 0;
     std::size_t at = 0;
     while (at < content.size()) {
         const std::size_t end = std::min(content.find('\n', at), content.size());
-        std::string_view line(content.data() + at, end - at);
+        std::string_view line = content.substr(at, end - at);
         at = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r')

@@ -35,6 +35,7 @@ struct TextFile {
 };
 
 TextFile readTextFile(const std::string& path);
+TextFile splitText(std::string_view content);
 // Written whole to a side file first, then renamed over the target, so a
 // failed save leaves an earlier file as it was. Empty on success, else why.
 std::string writeTextFile(const std::string& path, const std::string& content);
