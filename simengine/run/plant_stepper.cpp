@@ -39,28 +39,34 @@ bool PlantStepper::setup(const RunPlant& plant, int method,
     }
     if (m_nonlinear)
         return m_poly.compile(plant, why);
-    return discretizeLinear(plant, method, m_linear, why);
+    if (!discretizeLinear(plant, method, m_linear, why))
+        return false;
+    m_update << m_linear.Ad, m_linear.B1, m_linear.B0;
+    m_output << m_linear.C, m_linear.D;
+    m_z.setZero();
+    m_z.head<zelk::MaxStates>() = m_x;
+    return true;
 }
 
 void PlantStepper::step(const InputVector& u, OutputVector& y) noexcept
 {
-    if (!m_first) {
-        if (m_nonlinear) {
-            advanceNonlinear(u);
-        } else {
-            StateVector next = m_linear.Ad * m_x;
-            next.noalias() += m_linear.B0 * m_uPrev;
-            next.noalias() += m_linear.B1 * u;
-            m_x = next;
+    if (!m_nonlinear) {
+        constexpr int n = zelk::MaxStates, m = zelk::MaxInputs;
+        m_z.segment<m>(n) = u;
+        if (!m_first) {
+            const StateVector next = m_update * m_z;
+            m_z.head<n>() = next;
         }
+        m_first = false;
+        y.noalias() = m_output * m_z.head<n + m>();
+        m_z.tail<m>() = u;
+        m_x = m_z.head<n>();
+        return;
     }
+    if (!m_first)
+        advanceNonlinear(u);
     m_first = false;
-    if (m_nonlinear) {
-        m_poly.outputEquations(m_x, u, y);
-    } else {
-        y.noalias() = m_linear.C * m_x;
-        y.noalias() += m_linear.D * u;
-    }
+    m_poly.outputEquations(m_x, u, y);
     m_uPrev = u;
 }
 

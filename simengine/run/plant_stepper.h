@@ -40,6 +40,12 @@ private:
     double m_period = 0.0;
     bool m_first = true;
     DiscreteLinearPlant m_linear;
+    // The linear step as two products over z = [x; u[k]; u[k-1]]:
+    // x[k] = [Ad B1 B0] z, then y[k] = [C D] z.head(16).
+    static constexpr int ZSize = zelk::MaxStates + 2 * zelk::MaxInputs;
+    Eigen::Matrix<double, zelk::MaxStates, ZSize> m_update;
+    Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates + zelk::MaxInputs> m_output;
+    Eigen::Matrix<double, ZSize, 1> m_z;
     PolynomialSystem m_poly;
     StateVector m_x = StateVector::Zero();
     InputVector m_uPrev = InputVector::Zero();

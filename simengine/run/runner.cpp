@@ -196,7 +196,11 @@ struct Runner::Impl {
     // False when a stop came while waiting.
     bool waitUntil(std::int64_t deadline, std::int64_t periodNs) noexcept
     {
-        const std::int64_t spin = periodNs <= tuning.ShortPeriod.count() ? tuning.SpinWindow.count() : 0;
+        // Never spin a whole period: a real-time thread that never sleeps
+        // is throttled by the kernel for tens of milliseconds each second.
+        const std::int64_t spin = periodNs <= tuning.ShortPeriod.count()
+                                      ? std::min<std::int64_t>(tuning.SpinWindow.count(), periodNs / 2)
+                                      : 0;
         for (;;) {
             const std::int64_t now = monotonicNs();
             if (now >= deadline)
