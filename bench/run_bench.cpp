@@ -23,6 +23,11 @@ std::atomic<long> g_allocations{0};
 
 } // namespace
 
+// Counting replacement of the global allocator, to show that a step
+// allocates nothing. GCC cannot see that new and delete here pair malloc
+// with free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -32,6 +37,7 @@ void* operator new(std::size_t size)
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
