@@ -7,18 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace zelk::multi {
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
 
 QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text)
 {
@@ -61,14 +51,6 @@ QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last
         list->addItem(intToText(n));
     list->setCurrentIndex(-1);
     return list;
-}
-
-void pressOnEnter(QLineEdit* box, QPushButton* button)
-{
-    QObject::connect(box, &QLineEdit::returnPressed, button, [button] {
-        if (button->isEnabled())
-            button->click();
-    });
 }
 
 int selectedCount(const QComboBox* list)

@@ -9,13 +9,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QWidget;
 
 namespace zelk::multi {
 
-// Auto-default off: these dialogs have no default button.
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text);
 QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text = QString());
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text);
 QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title);
@@ -23,9 +20,6 @@ QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title);
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr);
 // A selection-only list of the numbers first..last, nothing selected.
 QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last);
-
-// Enter in `box` presses `button`, but only while the button is enabled.
-void pressOnEnter(QLineEdit* box, QPushButton* button);
 
 // The count a list stands for: the selected position plus one; 0 when nothing
 // is selected.

@@ -28,7 +28,6 @@ QString inputQuestion(int index)
 
 } // namespace
 
-using multi::makeButton;
 using multi::makeLabel;
 using multi::makeNumberList;
 using multi::makeTextBox;
@@ -52,39 +51,39 @@ void NonlinearForm::buildControls()
     Label2_0 = makeLabel(this, "Label2(0)", QStringLiteral("# States"), NumStatesComboBox);
     Label2_1 = makeLabel(this, "Label2(1)", QStringLiteral("# Inputs"), NumInputsComboBox);
     Label2_2 = makeLabel(this, "Label2(2)", QStringLiteral("# Outputs"), NumOutputsComboBox);
-    SetPlantSizesBtn = makeButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
+    SetPlantSizesBtn = makeStepButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
 
     InputNameTxt = makeTextBox(this, "InputNameTxt");
     InputNameLabel = makeLabel(this, "InputNameLabel", QStringLiteral("Input name 0"), InputNameTxt);
-    InputNameBtn = makeButton(this, "InputNameBtn", QStringLiteral("Enter Input Name"));
+    InputNameBtn = makeStepButton(this, "InputNameBtn", QStringLiteral("Enter Input Name"));
     DiscreteChk = multi::makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
     FreqTxt = makeTextBox(this, "FreqTxt", QStringLiteral("10"));
     FreqLbl = makeLabel(this, "FreqLbl", QStringLiteral("Freq in Hz"), FreqTxt);
 
     OutputNameTxt = makeTextBox(this, "OutputNameTxt");
     OutputNameLabel = makeLabel(this, "OutputNameLabel", QStringLiteral("Output Name 0"), OutputNameTxt);
-    OutputNameBtn = makeButton(this, "OutputNameBtn", QStringLiteral("Enter Output Name"));
+    OutputNameBtn = makeStepButton(this, "OutputNameBtn", QStringLiteral("Enter Output Name"));
     EqValTxt = makeTextBox(this, "EqValTxt", QStringLiteral("0"));
     SetEqLabel = makeLabel(this, "SetEqLabel", QStringLiteral("Set Eq Value 0"), EqValTxt);
-    EqValBtn = makeButton(this, "EqValBtn", QStringLiteral("Set Eq Value"));
+    EqValBtn = makeStepButton(this, "EqValBtn", QStringLiteral("Set Eq Value"));
 
-    OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
-    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
+    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
 
     TermFrame = multi::makeFrame(this, "TermFrame", QStringLiteral("State Eq 0"));
     NumTermsComboBox = makeNumberList(TermFrame, "NumTermsComboBox", 1, MaxTerms);
     Termslbl = makeLabel(TermFrame, "Termslbl", QStringLiteral("#Terms"), NumTermsComboBox);
-    SetTermsBtn = makeButton(TermFrame, "SetTermsBtn", QStringLiteral("Set #Terms"));
+    SetTermsBtn = makeStepButton(TermFrame, "SetTermsBtn", QStringLiteral("Set #Terms"));
     CurrentTermLabel = makeLabel(TermFrame, "CurrentTermLabel", QStringLiteral("Setting Term 0"));
     CoefficientTxt = makeTextBox(TermFrame, "CoefficientTxt", QStringLiteral("1"));
     CoeffLabel = makeLabel(TermFrame, "CoeffLabel", QStringLiteral("Coefficient"), CoefficientTxt);
     StatePowerTxt = makeTextBox(TermFrame, "StatePowerTxt");
     StatePowerLabel = makeLabel(TermFrame, "StatePowerLabel", QStringLiteral("Power of State 0"), StatePowerTxt);
-    StatePowBtn = makeButton(TermFrame, "StatePowBtn", QStringLiteral("Set State Pow"));
+    StatePowBtn = makeStepButton(TermFrame, "StatePowBtn", QStringLiteral("Set State Pow"));
     InputExistTxt = makeTextBox(TermFrame, "InputExistTxt");
     InputExistLabel = makeLabel(TermFrame, "InputExistLabel", inputQuestion(0), InputExistTxt);
-    InputBtn = makeButton(TermFrame, "InputBtn", QStringLiteral("Set Input"));
-    SetTermBtn = makeButton(TermFrame, "SetTermBtn", QStringLiteral("Set Term"));
+    InputBtn = makeStepButton(TermFrame, "InputBtn", QStringLiteral("Set Input"));
+    SetTermBtn = makeStepButton(TermFrame, "SetTermBtn", QStringLiteral("Set Term"));
 
     m_lists[InputNames] = {InputNameLabel, InputNameTxt, InputNameBtn, QStringLiteral("Input name "), {}};
     m_lists[OutputNames] = {OutputNameLabel, OutputNameTxt, OutputNameBtn, QStringLiteral("Output name "), {}};
@@ -268,7 +267,7 @@ void NonlinearForm::EnterListValue(ListKind kind)
         step.button->setEnabled(false);
         step.label->setText(CompleteText);
     } else {
-        step.label->setText(step.prefix + intToText(step.counter.index));
+        step.label->setText(step.counter.prompt(step.prefix));
     }
     OkCheck();
 }
@@ -330,7 +329,7 @@ void NonlinearForm::SetStatePow()
         StatePowBtn->setEnabled(false);
         StatePowerLabel->setText(CompleteText);
     } else {
-        StatePowerLabel->setText(QStringLiteral("Power of State ") + intToText(m_powers.index));
+        StatePowerLabel->setText(m_powers.prompt(QStringLiteral("Power of State ")));
     }
     if (m_powers.done && m_inputs.done)
         SetTermBtn->setEnabled(true);

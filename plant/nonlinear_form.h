@@ -10,7 +10,7 @@
 #include "engine/iengine.h"
 #include "engine/prompts.h"
 #include "engine/records.h"
-#include "plant/multi_counter.h"
+#include "plant/step_entry.h"
 
 #include <QDialog>
 
@@ -45,7 +45,7 @@ private:
         QLineEdit* box = nullptr;
         QPushButton* button = nullptr;
         QString prefix;
-        multi::StepCounter counter;
+        ListCursor counter;
     };
 
     void buildControls();
@@ -78,8 +78,8 @@ private:
     std::array<ListStep, ListKindCount> m_lists;
     std::int16_t m_equationIndex = 0;
     std::int16_t m_termIndex = 0;
-    multi::StepCounter m_powers;
-    multi::StepCounter m_inputs;
+    ListCursor m_powers;
+    ListCursor m_inputs;
     bool m_stateEquationsDone = false; // also the phase: output equations once set
     bool m_outputEquationsDone = false;
 
