@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -288,4 +291,32 @@ TEST_F(Files, ExamplesLoad)
     EXPECT_EQ(t.PortCount, 2);
     EXPECT_TRUE(CallIsReadyForExecution());
     EXPECT_TRUE(drainCritical().empty());
+}
+
+TEST_F(Files, ExamplesRunAndReportTheirValues)
+{
+    const fs::path examples = fs::path(ZELK_SOURCE_DIR) / "examples";
+    ASSERT_TRUE(CallLoadPlant((examples / "dc_motor.txt").c_str()));
+    ASSERT_TRUE(CallLoadPorts((examples / "dc_motor.prt").c_str()));
+    CallStartExecution();
+    bool seen = false;
+    zelk::IoSnapshot s{};
+    // Polled as the panel polls, with store calls in between; up to 5 s.
+    for (int i = 0; i < 500 && !seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zelk::StateSpacePlant p{};
+        EXPECT_TRUE(CallGetPlant(&p));
+        drainInfo();
+        if (CallHasIOMsgs()) {
+            CallFetchIOMsg(&s);
+            seen = s.TimeMs > 0;
+        }
+    }
+    CallStopExecution();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(s.NumIoInputs, 1);
+    ASSERT_EQ(s.NumIoOutputs, 1);
+    EXPECT_EQ(nameText(s.IoInputNames[0]), "u");
+    EXPECT_EQ(nameText(s.IoOutputNames[0]), "y");
+    EXPECT_TRUE(std::isfinite(s.IoOutputValues[0]));
 }
