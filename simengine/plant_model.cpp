@@ -64,7 +64,8 @@ Checked<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
     const auto put = [](float& cell, double v) {
         if (!fitsFloat(v))
             return false;
-        cell = static_cast<float>(v);
+        // -0 (from negating a zero coefficient) would show as "-0".
+        cell = v == 0.0 ? 0.0f : static_cast<float>(v);
         return true;
     };
     bool ok = true;

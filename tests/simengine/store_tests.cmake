@@ -5,3 +5,5 @@ foreach(test conversions ports files messages)
 endforeach()
 # The examples are loaded from the source tree.
 target_compile_definitions(simengine_store_files PRIVATE ZELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Pure parts the run relies on, linked directly.
+zelk_add_gtest(simengine_store_device test_device_signals.cpp LIBS plexa_core)

@@ -146,6 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
         TfCase{"PureGainHasNoState", {4}, {2}, {}, {}, {}, {{2}}}),
     [](const auto& row) { return std::string(row.param.Name); });
 
+TEST_F(PlantStore, MissingPowersShowAsPlainZeros)
+{
+    auto t = tf({1}, {1, 0, 1}); // 1 / (s^2 + 1): negating the absent s term must not give -0
+    ASSERT_TRUE(CallSetPlantTF(&t));
+    const auto p = getPlant();
+    EXPECT_EQ(p.StateMatrix[1][1], 0.0f);
+    EXPECT_FALSE(std::signbit(p.StateMatrix[1][1]));
+}
+
 TEST_F(PlantStore, TransferFunctionRefusals)
 {
     const auto before = setReferencePlant();
