@@ -1,12 +1,278 @@
 #include "plant/num_denom_form.h"
 
+#include "engine/fixed_name.h"
+#include "engine/number_text.h"
+#include "plant/poly_pattern.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
 namespace zelk {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit* makeBox(QWidget* parent, const char* name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QComboBox* makeOrderList(QWidget* parent, const char* name)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setEditable(false);
+    return list;
+}
+
+void fillOrders(QComboBox* list)
+{
+    for (int order = 0; order <= MaxOrder; ++order)
+        list->addItem(intToText(order));
+    list->setCurrentIndex(-1);
+}
+
+QVBoxLayout* captioned(QLabel* caption, QWidget* control)
+{
+    auto* column = new QVBoxLayout;
+    column->addWidget(caption);
+    column->addWidget(control);
+    return column;
+}
+
+} // namespace
 
 NumDenomForm::NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     : QDialog(owner), m_engine(engine), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("NumDenomForm"));
     setWindowTitle(QStringLiteral("Transfer Function"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    Load();
+}
+
+void NumDenomForm::buildControls()
+{
+    OrderNumComboBox = makeOrderList(this, "OrderNumComboBox");
+    OrderDenomComboBox = makeOrderList(this, "OrderDenomComboBox");
+    SetOrderBtn = makeStepButton(this, "SetOrderBtn", QStringLiteral("Set Order"));
+    auto* orders = new QVBoxLayout;
+    orders->addLayout(captioned(makeLabel(this, "Label1", QStringLiteral("Order Num"), OrderNumComboBox),
+                                OrderNumComboBox));
+    orders->addLayout(captioned(makeLabel(this, "Label2", QStringLiteral("Order Denom"), OrderDenomComboBox),
+                                OrderDenomComboBox));
+    orders->addWidget(SetOrderBtn);
+    orders->addStretch();
+
+    InputNameTxt = makeBox(this, "InputNameTxt");
+    OutputNameTxt = makeBox(this, "OutputNameTxt");
+    FreqTxt = makeBox(this, "FreqTxt");
+    auto* top = new QHBoxLayout;
+    top->addLayout(captioned(makeLabel(this, "Label4", QStringLiteral("Input Name"), InputNameTxt), InputNameTxt));
+    top->addLayout(captioned(makeLabel(this, "Label5", QStringLiteral("Output Name"), OutputNameTxt), OutputNameTxt));
+    top->addLayout(captioned(makeLabel(this, "Label6", QStringLiteral("Frequency in Hz"), FreqTxt), FreqTxt));
+
+    struct StepControls {
+        CoefficientStep* step;
+        const char* label;
+        const char* box;
+        const char* button;
+        const char* prefix;
+        float* coefficients;
+        const std::int32_t* order;
+    };
+    const StepControls steps[] = {
+        {&m_num, "NumInputLabel", "NumTxt", "NumValBtn", "Enter A", m_plant.Num, &m_plant.NumOrder},
+        {&m_denom, "DenomInputLabel", "DenomTxt", "DenomValBtn", "Enter B", m_plant.Denom, &m_plant.DenomOrder},
+    };
+    auto* entry = new QHBoxLayout;
+    for (const StepControls& c : steps) {
+        CoefficientStep& step = *c.step;
+        step.prefix = QString::fromLatin1(c.prefix);
+        step.box = makeBox(this, c.box);
+        step.prompt = makeLabel(this, c.label, step.cursor.prompt(step.prefix), step.box);
+        step.button = makeStepButton(this, c.button, QStringLiteral("Enter Value"));
+        step.coefficients = c.coefficients;
+        step.order = c.order;
+        connect(step.button, &QPushButton::clicked, this, [this, &step] { EnterCoefficient(step); });
+        bindEnterToStep(step.box, step.button);
+        auto* column = new QVBoxLayout;
+        column->addWidget(step.prompt);
+        column->addWidget(step.box);
+        column->addWidget(step.button);
+        entry->addLayout(column);
+    }
+
+    DiscreteChk = new QCheckBox(QStringLiteral("Is Discrete"), this);
+    DiscreteChk->setObjectName(QStringLiteral("DiscreteChk"));
+
+    NumLabel = makeLabel(this, "NumLabel", QString());
+    DenomLabel = makeLabel(this, "DenomLabel", QString());
+    Line1 = new FractionBar(BarStartTwips, 840, this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    // The labels' text starts where the bar does.
+    const int indent = twipsToPixels(BarStartTwips, logicalDpiX());
+    for (QLabel* label : {NumLabel, DenomLabel}) {
+        label->setContentsMargins(indent, 0, 0, 0);
+        label->setTextFormat(Qt::PlainText);
+    }
+    auto* fraction = new QVBoxLayout;
+    fraction->setSpacing(2);
+    fraction->addWidget(NumLabel);
+    fraction->addWidget(Line1);
+    fraction->addWidget(DenomLabel);
+
+    OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
+    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(top);
+    middle->addLayout(entry);
+    middle->addWidget(DiscreteChk);
+
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(orders);
+    upper->addSpacing(12);
+    upper->addLayout(middle, 1);
+    upper->addSpacing(12);
+    upper->addLayout(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(upper);
+    layout->addSpacing(8);
+    layout->addLayout(fraction);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(SetOrderBtn, &QPushButton::clicked, this, &NumDenomForm::SetOrder);
+    connect(DiscreteChk, &QCheckBox::clicked, this, &NumDenomForm::DiscreteClicked);
+    connect(OkBtn, &QPushButton::clicked, this, &NumDenomForm::Ok);
+    connect(CancelBtn, &QPushButton::clicked, this, &NumDenomForm::reject);
+}
+
+void NumDenomForm::Load()
+{
+    fillOrders(OrderNumComboBox);
+    fillOrders(OrderDenomComboBox);
+}
+
+void NumDenomForm::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        Activate();
+    QDialog::showEvent(event);
+}
+
+void NumDenomForm::Activate()
+{
+    for (CoefficientStep* step : {&m_num, &m_denom}) {
+        step->cursor.restart();
+        step->prompt->setText(step->cursor.prompt(step->prefix));
+        step->button->setEnabled(false);
+    }
+    OkBtn->setEnabled(false);
+    m_success = false;
+}
+
+void NumDenomForm::SetOrder()
+{
+    Activate();
+    const int numOrder = OrderNumComboBox->currentIndex();
+    const int denomOrder = OrderDenomComboBox->currentIndex();
+    // An unselected list would give order -1, which no polynomial has.
+    if (numOrder < 0 || denomOrder < 0) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    m_plant.NumOrder = numOrder;
+    m_plant.DenomOrder = denomOrder;
+    m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
+    if (m_plant.DenomOrder < m_plant.NumOrder) {
+        m_prompts.showError(QStringLiteral("Denominator must be > or = numerator order"));
+        return;
+    }
+    DrawPolynomials();
+    m_num.button->setEnabled(true);
+    m_denom.button->setEnabled(true);
+}
+
+void NumDenomForm::EnterCoefficient(CoefficientStep& step)
+{
+    const auto value = textToFloat(step.box->text());
+    if (!value) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    const int count = clampCount(*step.order, MaxOrder) + 1;
+    if (!step.cursor.open(count))
+        return;
+    step.coefficients[step.cursor.index] = *value;
+    if (step.cursor.advance(count)) {
+        step.button->setEnabled(false);
+        step.prompt->setText(QStringLiteral("Completed"));
+    } else {
+        step.prompt->setText(step.cursor.prompt(step.prefix));
+    }
+    if (m_num.cursor.done && m_denom.cursor.done)
+        OkBtn->setEnabled(true);
+}
+
+void NumDenomForm::DiscreteClicked()
+{
+    m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
+    DrawPolynomials();
+}
+
+void NumDenomForm::DrawPolynomials()
+{
+    const FractionText text = fractionPattern(m_plant.NumOrder, m_plant.DenomOrder, m_plant.IsDiscrete != 0);
+    NumLabel->setText(text.numerator);
+    DenomLabel->setText(text.denominator);
+    Line1->setEndTwips(fractionBarEndTwips(m_plant.DenomOrder));
+}
+
+void NumDenomForm::Ok()
+{
+    const auto frequency = textToInt(FreqTxt->text());
+    if (!frequency) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    writeFixedName(m_plant.InputName, InputNameTxt->text(), NameForm::Bare);
+    writeFixedName(m_plant.OutputName, OutputNameTxt->text(), NameForm::Bare);
+    m_plant.Frequency = *frequency;
+    m_success = m_engine.CallSetPlantTF(&m_plant) != 0;
+    if (!m_success)
+        m_prompts.showError(QStringLiteral("Failed To Set Plant"));
+    done(QDialog::Accepted);
+}
+
+void NumDenomForm::reject()
+{
+    m_success = false;
+    QDialog::reject();
 }
 
 } // namespace zelk

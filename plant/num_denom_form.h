@@ -2,21 +2,78 @@
 
 #include "engine/iengine.h"
 #include "engine/prompts.h"
+#include "engine/records.h"
+#include "plant/step_entry.h"
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace zelk {
 
-// Placeholder until the dialog is built: opens and closes, never succeeds.
+class FractionBar;
+
+// One transfer function: the two orders from lists, then the coefficients
+// of numerator and denominator from the highest power down, while the
+// fraction is drawn as text so the user sees which coefficient comes next.
 class NumDenomForm : public QDialog {
     Q_OBJECT
 public:
     NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return false; }
+    bool GetSuccess() const { return m_success; }
+
+    // Where the fraction bar starts and its left ends are aligned.
+    static constexpr int BarStartTwips = 480;
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    struct CoefficientStep {
+        QLabel* prompt = nullptr;
+        QLineEdit* box = nullptr;
+        QPushButton* button = nullptr;
+        QString prefix;
+        float* coefficients = nullptr;
+        const std::int32_t* order = nullptr;
+        ListCursor cursor;
+    };
+
+    void buildControls();
+    void Load();
+    void Activate();
+    void SetOrder();
+    void EnterCoefficient(CoefficientStep& step);
+    void DiscreteClicked();
+    void DrawPolynomials();
+    void Ok();
+
     IEngine& m_engine;
     IPrompts& m_prompts;
+    TransferFunctionPlant m_plant{};
+    bool m_success = false;
+    CoefficientStep m_num;
+    CoefficientStep m_denom;
+
+    QComboBox* OrderNumComboBox = nullptr;
+    QComboBox* OrderDenomComboBox = nullptr;
+    QPushButton* SetOrderBtn = nullptr;
+    QLineEdit* InputNameTxt = nullptr;
+    QLineEdit* OutputNameTxt = nullptr;
+    QLineEdit* FreqTxt = nullptr;
+    QCheckBox* DiscreteChk = nullptr;
+    QLabel* NumLabel = nullptr;
+    FractionBar* Line1 = nullptr;
+    QLabel* DenomLabel = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 };
 
 } // namespace zelk

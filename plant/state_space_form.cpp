@@ -1,12 +1,334 @@
 #include "plant/state_space_form.h"
 
+#include "engine/fixed_name.h"
+#include "engine/number_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
 namespace zelk {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit* makeBox(QWidget* parent, const char* name, const QString& text = {})
+{
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QComboBox* makeCountList(QWidget* parent, const char* name)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setEditable(false);
+    return list;
+}
+
+void fillCounts(QComboBox* list, int last)
+{
+    for (int n = 1; n <= last; ++n)
+        list->addItem(intToText(n));
+    list->setCurrentIndex(-1);
+}
+
+// The count a size list stands for; 0 when nothing is selected.
+std::int32_t selectedCount(const QComboBox* list)
+{
+    return list->currentIndex() < 0 ? 0 : list->currentIndex() + 1;
+}
+
+// Prompt over text box over button.
+QVBoxLayout* stepColumn(QLabel* prompt, QLineEdit* box, QPushButton* button)
+{
+    auto* column = new QVBoxLayout;
+    column->addWidget(prompt);
+    column->addWidget(box);
+    column->addWidget(button);
+    return column;
+}
+
+} // namespace
 
 StateSpaceForm::StateSpaceForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     : QDialog(owner), m_engine(engine), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("StateSpaceForm"));
-    setWindowTitle(QStringLiteral("State Space"));
+    setWindowTitle(QStringLiteral("State Space Matrices"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    Load();
+}
+
+void StateSpaceForm::buildControls()
+{
+    NumStatesComboBox = makeCountList(this, "NumStatesComboBox");
+    NumInputsComboBox = makeCountList(this, "NumInputsComboBox");
+    NumOutputsComboBox = makeCountList(this, "NumOutputsComboBox");
+    SetPlantSizesBtn = makeStepButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
+
+    auto* sizes = new QVBoxLayout;
+    const std::array<std::pair<QComboBox*, QString>, 3> sizeLists{{
+        {NumStatesComboBox, QStringLiteral("# States")},
+        {NumInputsComboBox, QStringLiteral("# Inputs")},
+        {NumOutputsComboBox, QStringLiteral("# Outputs")},
+    }};
+    for (std::size_t i = 0; i < sizeLists.size(); ++i) {
+        const QByteArray name = "Label2_" + QByteArray::number(static_cast<int>(i));
+        sizes->addWidget(makeLabel(this, name.constData(), sizeLists[i].second, sizeLists[i].first));
+        sizes->addWidget(sizeLists[i].first);
+    }
+    sizes->addWidget(SetPlantSizesBtn);
+    sizes->addStretch();
+
+    struct MatrixControls {
+        const char* label;
+        const char* box;
+        const char* button;
+        const char* startPrompt;
+        const char* buttonText;
+        const char* prefix;
+        float* base;
+        int stride;
+        int maxRows;
+        const std::int32_t* rows;
+        const std::int32_t* columns;
+    };
+    const std::array<MatrixControls, 4> matrices{{
+        {"StateLabel", "StateTxt", "StateBtn", "State Val (0,0)", "Enter State Val", "State Val (",
+         &m_plant.StateMatrix[0][0], MaxStates, MaxStates, &m_plant.NumStates, &m_plant.NumStates},
+        {"InputLabel", "InputTxt", "InputBtn", "Input Val (0,0)", "Enter Input Val", "Input Val (",
+         &m_plant.InputMatrix[0][0], MaxInputs, MaxStates, &m_plant.NumStates, &m_plant.NumInputs},
+        {"OutputLabel", "OutputTxt", "OutputBtn", "Output Val(0,0)", "Enter Output Val", "Output Val (",
+         &m_plant.OutputMatrix[0][0], MaxStates, MaxOutputs, &m_plant.NumOutputs, &m_plant.NumStates},
+        {"FeedThroughLabel", "FeedThroughTxt", "FeedThroughBtn", "FeedThrough Val (0,0)", "Enter FeedThru",
+         "FeedThrough Val (", &m_plant.FeedThroughMatrix[0][0], MaxInputs, MaxOutputs, &m_plant.NumOutputs,
+         &m_plant.NumInputs},
+    }};
+    for (std::size_t i = 0; i < matrices.size(); ++i) {
+        const MatrixControls& c = matrices[i];
+        MatrixStep& step = m_matrixSteps[i];
+        step.box = makeBox(this, c.box);
+        step.prompt = makeLabel(this, c.label, QString::fromLatin1(c.startPrompt), step.box);
+        step.button = makeStepButton(this, c.button, QString::fromLatin1(c.buttonText));
+        step.prefix = QString::fromLatin1(c.prefix);
+        step.base = c.base;
+        step.stride = c.stride;
+        step.maxRows = c.maxRows;
+        step.rows = c.rows;
+        step.columns = c.columns;
+        connect(step.button, &QPushButton::clicked, this, [this, &step] { EnterMatrixValue(step); });
+        bindEnterToStep(step.box, step.button);
+    }
+
+    struct NameControls {
+        const char* label;
+        const char* box;
+        const char* button;
+        const char* startPrompt;
+        const char* buttonText;
+        const char* prefix;
+        FixedName* names;
+        int maxNames;
+        const std::int32_t* count;
+    };
+    const std::array<NameControls, 2> names{{
+        {"InputNameLabel", "InputNameTxt", "InputNameBtn", "Input name 0", "Enter Input Name", "Input name ",
+         m_plant.InputNames, MaxInputs, &m_plant.NumInputs},
+        {"OutputNameLabel", "OutputNameTxt", "OutputNameBtn", "Output Name 0", "Enter Output Name",
+         "Output name ", m_plant.OutputNames, MaxOutputs, &m_plant.NumOutputs},
+    }};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const NameControls& c = names[i];
+        NameStep& step = m_nameSteps[i];
+        step.box = makeBox(this, c.box);
+        step.startText = QString::fromLatin1(c.startPrompt);
+        step.prompt = makeLabel(this, c.label, step.startText, step.box);
+        step.button = makeStepButton(this, c.button, QString::fromLatin1(c.buttonText));
+        step.prefix = QString::fromLatin1(c.prefix);
+        step.names = c.names;
+        step.maxNames = c.maxNames;
+        step.count = c.count;
+        connect(step.button, &QPushButton::clicked, this, [this, &step] { EnterName(step); });
+        bindEnterToStep(step.box, step.button);
+    }
+
+    DiscreteChk = new QCheckBox(QStringLiteral("Is Discrete"), this);
+    DiscreteChk->setObjectName(QStringLiteral("DiscreteChk"));
+    FreqTxt = makeBox(this, "FreqTxt", QStringLiteral("10"));
+    auto* freqLabel = makeLabel(this, "Label1", QStringLiteral("Freq in Hz"), FreqTxt);
+    OKBtn = makeStepButton(this, "OKBtn", QStringLiteral("OK"));
+    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+
+    auto* matrixGrid = new QGridLayout;
+    for (std::size_t i = 0; i < m_matrixSteps.size(); ++i) {
+        const MatrixStep& step = m_matrixSteps[i];
+        matrixGrid->addLayout(stepColumn(step.prompt, step.box, step.button), static_cast<int>(i / 2),
+                              static_cast<int>(i % 2));
+    }
+    auto* run = new QHBoxLayout;
+    run->addWidget(DiscreteChk);
+    run->addStretch();
+    run->addWidget(freqLabel);
+    run->addWidget(FreqTxt);
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(matrixGrid);
+    middle->addLayout(run);
+
+    auto* nameColumn = new QVBoxLayout;
+    for (const NameStep& step : m_nameSteps)
+        nameColumn->addLayout(stepColumn(step.prompt, step.box, step.button));
+    nameColumn->addStretch();
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(sizes);
+    body->addSpacing(12);
+    body->addLayout(middle, 1);
+    body->addSpacing(12);
+    body->addLayout(nameColumn);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(SetPlantSizesBtn, &QPushButton::clicked, this, &StateSpaceForm::SetSize);
+    connect(OKBtn, &QPushButton::clicked, this, &StateSpaceForm::Ok);
+    connect(CancelBtn, &QPushButton::clicked, this, &StateSpaceForm::reject);
+}
+
+void StateSpaceForm::Load()
+{
+    fillCounts(NumStatesComboBox, MaxStates);
+    fillCounts(NumInputsComboBox, MaxInputs);
+    fillCounts(NumOutputsComboBox, MaxOutputs);
+}
+
+void StateSpaceForm::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        Activate();
+    QDialog::showEvent(event);
+}
+
+void StateSpaceForm::Activate()
+{
+    for (MatrixStep& step : m_matrixSteps) {
+        step.cursor.restart();
+        step.prompt->setText(step.cursor.prompt(step.prefix));
+        step.button->setEnabled(false);
+    }
+    for (NameStep& step : m_nameSteps) {
+        step.cursor.restart();
+        step.prompt->setText(step.startText);
+        step.button->setEnabled(false);
+    }
+    OKBtn->setEnabled(false);
+    m_success = false;
+}
+
+void StateSpaceForm::SetSize()
+{
+    Activate();
+    m_plant.NumStates = selectedCount(NumStatesComboBox);
+    m_plant.NumInputs = selectedCount(NumInputsComboBox);
+    m_plant.NumOutputs = selectedCount(NumOutputsComboBox);
+    if (m_plant.NumStates == 0 || m_plant.NumInputs == 0 || m_plant.NumOutputs == 0) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    for (MatrixStep& step : m_matrixSteps)
+        step.button->setEnabled(true);
+    for (NameStep& step : m_nameSteps)
+        step.button->setEnabled(true);
+}
+
+void StateSpaceForm::EnterMatrixValue(MatrixStep& step)
+{
+    const auto value = textToFloat(step.box->text());
+    if (!value) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    const int rows = clampCount(*step.rows, step.maxRows);
+    const int columns = clampCount(*step.columns, step.stride);
+    if (!step.cursor.open(rows, columns))
+        return;
+    step.base[step.cursor.row * step.stride + step.cursor.column] = *value;
+    if (step.cursor.advance(rows, columns)) {
+        step.prompt->setText(QStringLiteral("Complete"));
+        step.button->setEnabled(false);
+    } else {
+        step.prompt->setText(step.cursor.prompt(step.prefix));
+    }
+    EnableOkWhenComplete();
+}
+
+void StateSpaceForm::EnterName(NameStep& step)
+{
+    const int count = clampCount(*step.count, step.maxNames);
+    if (!step.cursor.open(count))
+        return;
+    writeFixedName(step.names[step.cursor.index], step.box->text(), NameForm::Terminated);
+    if (step.cursor.advance(count)) {
+        step.prompt->setText(QStringLiteral("Complete"));
+        step.button->setEnabled(false);
+    } else {
+        step.prompt->setText(step.cursor.prompt(step.prefix));
+    }
+    EnableOkWhenComplete();
+}
+
+void StateSpaceForm::EnableOkWhenComplete()
+{
+    bool complete = true;
+    for (const MatrixStep& step : m_matrixSteps)
+        complete = complete && step.cursor.done;
+    for (const NameStep& step : m_nameSteps)
+        complete = complete && step.cursor.done;
+    if (complete)
+        OKBtn->setEnabled(true);
+}
+
+void StateSpaceForm::Ok()
+{
+    const auto frequency = textToInt(FreqTxt->text());
+    if (!frequency) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
+    m_plant.Frequency = *frequency;
+    m_success = m_engine.CallSetPlantStateSpace(&m_plant) != 0;
+    done(QDialog::Accepted);
+}
+
+void StateSpaceForm::reject()
+{
+    m_success = false;
+    QDialog::reject();
 }
 
 } // namespace zelk

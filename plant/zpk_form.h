@@ -2,21 +2,62 @@
 
 #include "engine/iengine.h"
 #include "engine/prompts.h"
+#include "engine/records.h"
+#include "plant/pole_list.h"
 
 #include <QDialog>
 
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace zelk {
 
-// Placeholder until the dialog is built: opens and closes, never succeeds.
+// One zero-pole-gain model: poles and zeros added one at a time and listed
+// as they come, then the gain, names, discrete flag and frequency on OK.
+// A model with no poles and no zeros is a pure gain, so OK is always on.
 class ZPKForm : public QDialog {
     Q_OBJECT
 public:
     ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return false; }
+    bool GetSuccess() const { return m_success; }
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    struct RootStep {
+        QLineEdit* realBox = nullptr;
+        QLineEdit* complexBox = nullptr;
+        QPushButton* button = nullptr;
+        QLabel* listLabel = nullptr;
+        ZpkRoot (*roots)[MaxRoots] = nullptr; // the record's entries
+        RootList list;
+    };
+
+    void buildControls();
+    void Activate();
+    void AddRoot(RootStep& step);
+    void Ok();
+
     IEngine& m_engine;
     IPrompts& m_prompts;
+    ZpkPlant m_plant{};
+    bool m_success = false;
+    RootStep m_poles{.list = RootList(PolesListHeading)};
+    RootStep m_zeros{.list = RootList(ZerosListHeading)};
+
+    QLineEdit* GainTxt = nullptr;
+    QLineEdit* InputTxt = nullptr;
+    QLineEdit* OutputTxt = nullptr;
+    QLineEdit* FreqTxt = nullptr;
+    QCheckBox* DiscreteChk = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 };
 
 } // namespace zelk
