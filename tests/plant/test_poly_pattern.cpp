@@ -29,7 +29,7 @@ void TestPolyPattern::fraction_data()
     QTest::newRow("2 over 3: two runs (8/5)") << 2 << 3 << false << QString(8, ' ') + "A0s^2 + A1s^1 + A2" << d3;
     QTest::newRow("1 over 3: three runs (16/5)") << 1 << 3 << false << QString(12, ' ') + "A0s^1 + A1" << d3;
     QTest::newRow("0 over 0: bare coefficients") << 0 << 0 << false << "A0" << "B0";
-    QTest::newRow("0 over 1: no run (6/5 rounds to 1)") << 0 << 1 << false << "    A0" << "B0s^1 + B1";
+    QTest::newRow("0 over 1: 8/5 rounds up to two runs") << 0 << 1 << false << "        A0" << "B0s^1 + B1";
     QTest::newRow("2 over 2: equal lengths, no run") << 2 << 2 << false << "A0s^2 + A1s^1 + A2" << d2;
     QTest::newRow("discrete uses z") << 1 << 2 << true << QString(8, ' ') + "A0z^1 + A1"
                                      << "B0z^2 + B1z^1 + B2";
