@@ -199,3 +199,39 @@ TEST_F(Ports, RemoveAndClear)
     EXPECT_EQ(ports().PortCount, 0);
     EXPECT_TRUE(drainCritical().empty());
 }
+
+TEST_F(Ports, RunSettingsAreCheckedAndAcknowledged)
+{
+    float values[zelk::MaxInitialConditions] = {1, 2.5f, -3};
+    ASSERT_TRUE(CallSetInitialConditions(values));
+    EXPECT_TRUE(CallSetDiscretizationMethod(zelk::Forward));
+    EXPECT_TRUE(CallSetDiscretizationMethod(zelk::Bilinear));
+    EXPECT_TRUE(CallSetIOUpdateMethod(zelk::PushPeriodic, 100));
+    EXPECT_TRUE(CallSetIOUpdateMethod(zelk::PushAll, -5)); // the period only counts for push periodic
+    EXPECT_TRUE(CallSetIOUpdateMethod(zelk::RequestOnly, 0));
+    EXPECT_EQ(drainInfo().size(), 6u);
+    EXPECT_TRUE(drainCritical().empty());
+
+    values[11] = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(CallSetInitialConditions(values), 0);
+    EXPECT_EQ(CallSetInitialConditions(nullptr), 0);
+    EXPECT_EQ(CallSetDiscretizationMethod(3), 0);
+    EXPECT_EQ(CallSetDiscretizationMethod(-1), 0);
+    EXPECT_EQ(CallSetIOUpdateMethod(zelk::PushPeriodic, 0), 0);
+    EXPECT_EQ(CallSetIOUpdateMethod(3, 100), 0);
+    EXPECT_EQ(drainCritical().size(), 6u);
+    EXPECT_TRUE(drainInfo().empty());
+}
+
+TEST_F(Ports, RunControlWithoutAPlantSaysWhy)
+{
+    EXPECT_EQ(CallIsReadyForExecution(), 0);
+    CallStartExecution();
+    CallRequestIOUpdate();
+    CallStopExecution(); // stopping while stopped is no fault
+    EXPECT_EQ(CallHasIOMsgs(), 0);
+    const auto critical = drainCritical();
+    ASSERT_EQ(critical.size(), 3u);
+    EXPECT_NE(critical[0].find("no plant"), std::string::npos) << critical[0];
+    EXPECT_NE(critical[1].find("no plant"), std::string::npos) << critical[1];
+}
