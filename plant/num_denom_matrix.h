@@ -1,22 +1,110 @@
+// NumDenomMatrix: a plant of up to 4 outputs by 4 inputs given as a matrix
+// of transfer functions, entered cell by cell in row order.
+//
+// "Set Values" takes the size, the discrete flag and the frequency; each
+// cell then takes its two orders ("Set Order"), its coefficients one at a
+// time, and "Enter TF" stores its names and moves on. OK, once every cell
+// is in, hands the TfMatrixPlant to the engine. The record lives as long as
+// the dialog and is never cleared.
 #pragma once
 
 #include "engine/iengine.h"
 #include "engine/prompts.h"
+#include "engine/records.h"
+#include "plant/step_entry.h"
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace zelk {
 
-// Placeholder until the dialog is built: opens and closes, never succeeds.
+class FractionBar;
+
 class NumDenomMatrix : public QDialog {
     Q_OBJECT
 public:
     NumDenomMatrix(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return false; }
+    bool GetSuccess() const { return Success; }
+
+    void reject() override; // Esc and the title-bar close box end a showing as Cancel
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The numerator and the denominator step: one procedure over both.
+    struct CoefficientStep {
+        QLabel* prompt = nullptr;
+        QLineEdit* box = nullptr;
+        QPushButton* button = nullptr;
+        QString prefix;
+        float (TransferFunctionPlant::*coefficients)[MaxCoefficients] = nullptr;
+        std::int32_t TransferFunctionPlant::*order = nullptr;
+        ListCursor cursor; // NumIndex / NumDone, DenomIndex / DenomDone
+    };
+
+    void buildControls();
+    void connectControls();
+
+    void Activate();
+    void ResetCoefficientEntry();
+    void DrawPolynomials();
+    void SetInOutVals();
+    void SetOrder();
+    void EnterValue(CoefficientStep& step);
+    void EnterTf();
+    void Ok();
+
+    int numInputs() const { return clampCount(Plant.NumInputs, MaxMatrixCols); }
+    int numOutputs() const { return clampCount(Plant.NumOutputs, MaxMatrixRows); }
+    TransferFunctionPlant* currentCell();
+
     IEngine& m_engine;
     IPrompts& m_prompts;
+
+    TfMatrixPlant Plant{};
+    GridCursor m_cursor; // CurRow, CurCol; done once every cell is in
+    CoefficientStep m_num;
+    CoefficientStep m_denom;
+    bool Success = false;
+
+    QLabel* NumLbl = nullptr;
+    QComboBox* NumInputsComboBox = nullptr;
+    QLabel* Labe = nullptr;
+    QComboBox* NumOutputsComboBox = nullptr;
+    QPushButton* SetInOutValsBtn = nullptr;
+    QCheckBox* DiscreteChk = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* FreqTxt = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QGroupBox* TfEntryFrame = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* OrderNumComboBox = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* OrderDenomComboBox = nullptr;
+    QPushButton* SetOrderBtn = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* InputNameTxt = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* OutputNameTxt = nullptr;
+    QLabel* NumInputLabel = nullptr;
+    QLineEdit* NumTxt = nullptr;
+    QPushButton* NumValBtn = nullptr;
+    QLabel* DenomInputLabel = nullptr;
+    QLineEdit* DenomTxt = nullptr;
+    QPushButton* DenomValBtn = nullptr;
+    QPushButton* EnterTFBtn = nullptr;
+    QLabel* NumLabel = nullptr;
+    FractionBar* Line1 = nullptr;
+    QLabel* DenomLabel = nullptr;
 };
 
 } // namespace zelk
