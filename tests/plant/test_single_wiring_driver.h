@@ -32,6 +32,7 @@ public:
     void select(const QString& name, int index) { find<QComboBox>(name)->setCurrentIndex(index); }
     void tick(const QString& name) { find<QCheckBox>(name)->click(); }
     QString label(const QString& name) const { return find<QLabel>(name)->text(); }
+    QString text(const QString& name) const { return find<QLineEdit>(name)->text(); }
     void enter(const QString& box, const QString& text, const QString& button)
     {
         type(box, text);
@@ -48,6 +49,8 @@ template <typename T>
 T valueAt(const QByteArray& bytes, int offset)
 {
     T value{};
+    if (offset < 0 || offset + int(sizeof(T)) > bytes.size())
+        qFatal("read at %d past a record of %d bytes", offset, int(bytes.size()));
     std::memcpy(&value, bytes.constData() + offset, sizeof(T));
     return value;
 }
