@@ -1,0 +1,227 @@
+// The main window's "Set Plant State Space", "Set Plant TF" and "Set ZPK"
+// buttons, driving the real dialogs through the dialog-runner seam.
+#include "main/zelk_main.h"
+
+#include "tests/plant/test_single_wiring_driver.h"
+#include "tests/support/fake_engine.h"
+#include "tests/support/fake_prompts.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelk;
+using namespace zelk::test;
+
+namespace {
+
+enum class Ending { Ok, Refused, Cancel, CloseBox };
+
+void finish(SingleDriver& ui, QDialog& dialog, Ending ending, const char* okButton)
+{
+    if (ending == Ending::Cancel)
+        ui.click("CancelBtn");
+    else if (ending == Ending::CloseBox)
+        dialog.close();
+    else
+        ui.click(okButton);
+}
+
+// A 2-state plant with one input and one output.
+void enterStateSpace(QDialog& dialog, Ending ending)
+{
+    SingleDriver ui(dialog);
+    ui.select("NumStatesComboBox", 1);
+    ui.select("NumInputsComboBox", 0);
+    ui.select("NumOutputsComboBox", 0);
+    ui.click("SetPlantSizesBtn");
+    const char* steps[][2] = {{"StateTxt", "StateBtn"},         {"InputTxt", "InputBtn"},
+                              {"OutputTxt", "OutputBtn"},       {"FeedThroughTxt", "FeedThroughBtn"},
+                              {"InputNameTxt", "InputNameBtn"}, {"OutputNameTxt", "OutputNameBtn"}};
+    for (const auto& step : steps) {
+        ui.type(step[0], QStringLiteral("1"));
+        for (int guard = 0; guard < 10 && ui.enabled(step[1]); ++guard)
+            ui.click(step[1]);
+    }
+    finish(ui, dialog, ending, "OKBtn");
+}
+
+// 1 / (s + 2)
+void enterTf(QDialog& dialog, Ending ending)
+{
+    SingleDriver ui(dialog);
+    ui.select("OrderNumComboBox", 0);
+    ui.select("OrderDenomComboBox", 1);
+    ui.click("SetOrderBtn");
+    ui.enter("NumTxt", QStringLiteral("1"), "NumValBtn");
+    ui.enter("DenomTxt", QStringLiteral("1"), "DenomValBtn");
+    ui.enter("DenomTxt", QStringLiteral("2"), "DenomValBtn");
+    ui.type("InputNameTxt", QStringLiteral("u"));
+    ui.type("OutputNameTxt", QStringLiteral("y"));
+    ui.type("FreqTxt", QStringLiteral("100"));
+    finish(ui, dialog, ending, "OkBtn");
+}
+
+// Gain 2, a pole at -1.
+void enterZpk(QDialog& dialog, Ending ending)
+{
+    SingleDriver ui(dialog);
+    ui.type("RealPoleTxt", QStringLiteral("-1"));
+    ui.click("AddPoleBtn");
+    ui.type("GainTxt", QStringLiteral("2"));
+    ui.type("FreqTxt", QStringLiteral("100"));
+    finish(ui, dialog, ending, "OkBtn");
+}
+
+using Entry = void (*)(QDialog&, Ending);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(Entry)
+
+class TestSingleWiring : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void plantDialogRefreshesSummaryOnSuccessOnly_data();
+    void plantDialogRefreshesSummaryOnSuccessOnly();
+    void dialogIsKeptBetweenShowings();
+    void modalShowingEndsByOk();
+};
+
+void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("refreshed");
+    QTest::addColumn<QStringList>("errors");
+    const struct {
+        const char* name;
+        const char* button;
+        const char* routine;
+        Entry entry;
+        const char* refusal; // the dialog's own message on an engine refusal
+    } dialogs[] = {
+        {"state space", "SetPlantSSBtn", "CallSetPlantStateSpace", enterStateSpace, nullptr},
+        {"TF", "SetPlantTFBtn", "CallSetPlantTF", enterTf, "Failed To Set Plant"},
+        {"ZPK", "SetPlantZPK", "CallSetPlantZPK", enterZpk, "Error Setting Plant"},
+    };
+    const struct {
+        const char* name;
+        Ending ending;
+        bool refreshed;
+    } endings[] = {{"OK", Ending::Ok, true},
+                   {"refused", Ending::Refused, false},
+                   {"Cancel", Ending::Cancel, false},
+                   {"close box", Ending::CloseBox, false}};
+    for (const auto& d : dialogs)
+        for (const auto& e : endings) {
+            QStringList errors;
+            if (e.ending == Ending::Refused && d.refusal)
+                errors << QString::fromLatin1(d.refusal);
+            QTest::addRow("%s, %s", d.name, e.name) << QByteArray(d.button) << QString::fromLatin1(d.routine)
+                                                    << d.entry << e.ending << e.refreshed << errors;
+        }
+}
+
+void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, routine);
+    QFETCH(Entry, entry);
+    QFETCH(Ending, ending);
+    QFETCH(bool, refreshed);
+
+    FakeEngine engine;
+    FakePrompts prompts;
+    StateSpacePlant held{};
+    held.NumStates = 2;
+    held.NumInputs = 1;
+    held.NumOutputs = 1;
+    engine.setFillRecord(QStringLiteral("CallGetPlant"), held);
+    if (ending == Ending::Refused)
+        engine.setResult(routine, 0);
+
+    ZelkMain window(engine, prompts);
+    int shown = 0;
+    window.setDialogRunner([&](QDialog& dialog) {
+        ++shown;
+        QCOMPARE(dialog.parentWidget(), &window);
+        dialog.show();
+        entry(dialog, ending);
+        QVERIFY(!dialog.isVisible());
+    });
+    engine.clearCalls();
+    window.findChild<QPushButton*>(QLatin1String(button))->click();
+
+    QCOMPARE(shown, 1);
+    const bool handedOver = ending == Ending::Ok || ending == Ending::Refused;
+    QCOMPARE(engine.count(routine), handedOver ? 1 : 0);
+    QCOMPARE(engine.count(QStringLiteral("CallGetPlant")), refreshed ? 1 : 0);
+    auto* summary = window.findChild<QListWidget*>(QStringLiteral("PlantSpecList"));
+    QCOMPARE(summary->count() > 0, refreshed);
+    if (refreshed)
+        QCOMPARE(engine.routines().indexOf(routine) + 1, engine.routines().indexOf("CallGetPlant"));
+    QTEST(prompts.errors(), "errors");
+}
+
+// Made once: the second showing finds the first one's lists and boxes.
+void TestSingleWiring::dialogIsKeptBetweenShowings()
+{
+    FakeEngine engine;
+    FakePrompts prompts;
+    ZelkMain window(engine, prompts);
+    QDialog* first = nullptr;
+    int shown = 0;
+    window.setDialogRunner([&](QDialog& dialog) {
+        if (!first)
+            first = &dialog;
+        QCOMPARE(&dialog, first);
+        dialog.show();
+        SingleDriver ui(dialog);
+        if (++shown == 1) {
+            enterTf(dialog, Ending::Ok);
+            return;
+        }
+        QCOMPARE(ui.find<QComboBox>("OrderDenomComboBox")->currentIndex(), 1);
+        QCOMPARE(ui.text("FreqTxt"), QStringLiteral("100"));
+        QVERIFY(!ui.enabled("OkBtn"));
+        ui.click("SetOrderBtn");
+        ui.enter("NumTxt", QStringLiteral("5"), "NumValBtn");
+        ui.click("DenomValBtn");
+        ui.click("DenomValBtn");
+        ui.click("OkBtn");
+    });
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("SetPlantTFBtn"));
+    button->click();
+    button->click();
+    QCOMPARE(shown, 2);
+    QCOMPARE(engine.count(QStringLiteral("CallSetPlantTF")), 2);
+    const auto sent = recordFrom<TransferFunctionPlant>(engine.last(QStringLiteral("CallSetPlantTF"))->record);
+    QCOMPARE(sent.Num[0], 5.0f);
+    QCOMPARE(sent.Denom[1], 2.0f);
+}
+
+// The production runner: exec() returns once OK hides the dialog.
+void TestSingleWiring::modalShowingEndsByOk()
+{
+    FakeEngine engine;
+    FakePrompts prompts;
+    ZelkMain window(engine, prompts);
+    window.setDialogRunner([&](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog] { enterZpk(dialog, Ending::Ok); });
+        dialog.exec();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("SetPlantZPK"))->click();
+    QCOMPARE(engine.count(QStringLiteral("CallSetPlantZPK")), 1);
+    QCOMPARE(engine.count(QStringLiteral("CallGetPlant")), 1);
+    const auto sent = recordFrom<ZpkPlant>(engine.last(QStringLiteral("CallSetPlantZPK"))->record);
+    QCOMPARE(sent.Gain, 2.0f);
+    QCOMPARE(sent.NumPoles, 1);
+    QCOMPARE(sent.Poles[0].Real, -1);
+}
+
+QTEST_MAIN(TestSingleWiring)
+#include "test_single_wiring.moc"
