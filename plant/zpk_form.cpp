@@ -40,6 +40,8 @@ QLineEdit* makeBox(QWidget* parent, const char* name, const QString& text = {})
 {
     auto* box = new QLineEdit(text, parent);
     box->setObjectName(QLatin1String(name));
+    // Short numbers and 9-character names: keep the row of boxes compact.
+    box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 14);
     return box;
 }
 
@@ -94,7 +96,7 @@ void ZPKForm::buildControls()
         step.listLabel = makeLabel(this, c.listLabel, step.list.text());
         step.listLabel->setTextFormat(Qt::PlainText);
         step.listLabel->setWordWrap(true);
-        step.listLabel->setMinimumWidth(420);
+        step.listLabel->setMinimumWidth(step.listLabel->fontMetrics().averageCharWidth() * 60);
         step.roots = c.roots;
         connect(step.button, &QPushButton::clicked, this, [this, &step] { AddRoot(step); });
         bindEnterToStep(step.realBox, step.button);
