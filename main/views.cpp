@@ -280,6 +280,7 @@ void ZelkMain::drainMessages(const MessageQueue& queue, LogMessage& buffer)
     for (int i = 0; i < dropped && list.count() > 0; ++i)
         delete list.takeItem(0);
     list.addItems(fresh.lines());
+    list.scrollToBottom(); // the newest message in sight
     list.setUpdatesEnabled(true);
 }
 
