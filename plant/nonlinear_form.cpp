@@ -48,9 +48,9 @@ void NonlinearForm::buildControls()
     NumStatesComboBox = makeNumberList(this, "NumStatesComboBox", 1, MaxStates);
     NumInputsComboBox = makeNumberList(this, "NumInputsComboBox", 1, MaxInputs);
     NumOutputsComboBox = makeNumberList(this, "NumOutputsComboBox", 1, MaxOutputs);
-    Label2_0 = makeLabel(this, "Label2(0)", QStringLiteral("# States"), NumStatesComboBox);
-    Label2_1 = makeLabel(this, "Label2(1)", QStringLiteral("# Inputs"), NumInputsComboBox);
-    Label2_2 = makeLabel(this, "Label2(2)", QStringLiteral("# Outputs"), NumOutputsComboBox);
+    Label2_0 = makeLabel(this, "Label2_0", QStringLiteral("# States"), NumStatesComboBox);
+    Label2_1 = makeLabel(this, "Label2_1", QStringLiteral("# Inputs"), NumInputsComboBox);
+    Label2_2 = makeLabel(this, "Label2_2", QStringLiteral("# Outputs"), NumOutputsComboBox);
     SetPlantSizesBtn = makeStepButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
 
     InputNameTxt = makeTextBox(this, "InputNameTxt");

@@ -57,7 +57,7 @@ void ZpkMatrixForm::buildControls()
     DiscreteChk = multi::makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
     FreqTxt = makeTextBox(this, "FreqTxt");
     Label8 = makeLabel(this, "Label8", QStringLiteral("Frequency in Hz"), FreqTxt);
-    Label3_1 = makeLabel(this, "Label3(1)", multi::matrixCautionText());
+    Label3_1 = makeLabel(this, "Label3_1", multi::matrixCautionText());
     Label3_1->setWordWrap(true);
     OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
     CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
@@ -65,13 +65,13 @@ void ZpkMatrixForm::buildControls()
     ZPKFrame = multi::makeFrame(this, "ZPKFrame", QStringLiteral("ZPK(0,0)"));
     RealPoleTxt = makeTextBox(ZPKFrame, "RealPoleTxt", QStringLiteral("0"));
     ComplexPoleTxt = makeTextBox(ZPKFrame, "ComplexPoleTxt", QStringLiteral("0"));
-    Label3_0 = heading(ZPKFrame, "Label3(0)", QStringLiteral("Pole"), RealPoleTxt);
+    Label3_0 = heading(ZPKFrame, "Label3_0", QStringLiteral("Pole"), RealPoleTxt);
     Label1 = makeLabel(ZPKFrame, "Label1", QStringLiteral("Real"), RealPoleTxt);
     Label2 = makeLabel(ZPKFrame, "Label2", QStringLiteral("Complex"), ComplexPoleTxt);
     AddPoleBtn = makeStepButton(ZPKFrame, "AddPoleBtn", QStringLiteral("Add Pole"));
     RealZeroTxt = makeTextBox(ZPKFrame, "RealZeroTxt", QStringLiteral("0"));
     ComplexZeroTxt = makeTextBox(ZPKFrame, "ComplexZeroTxt", QStringLiteral("0"));
-    Zro_1 = heading(ZPKFrame, "Zro(1)", QStringLiteral("Zero"), RealZeroTxt);
+    Zro_1 = heading(ZPKFrame, "Zro_1", QStringLiteral("Zero"), RealZeroTxt);
     Label4 = makeLabel(ZPKFrame, "Label4", QStringLiteral("Real"), RealZeroTxt);
     Label5 = makeLabel(ZPKFrame, "Label5", QStringLiteral("Complex"), ComplexZeroTxt);
     AddZeroBtn = makeStepButton(ZPKFrame, "AddZeroBtn", QStringLiteral("Add Zero"));

@@ -403,7 +403,7 @@ private Q_SLOTS:
     void cautionIsTwoParagraphs()
     {
         Fixture f;
-        const QStringList paragraphs = f.ui.label("Label3(1)").split(QLatin1Char('\n'));
+        const QStringList paragraphs = f.ui.label("Label3_1").split(QLatin1Char('\n'));
         QCOMPARE(paragraphs,
                  (QStringList{
                      "Take Caution when defining a plant by this method.  The total order of all of the "
@@ -412,7 +412,7 @@ private Q_SLOTS:
                      "transfer functions.",
                      "Outputs make up the rows of the matrix, Inputs make up the columns.  Make sure that "
                      "they match properly."}));
-        QVERIFY(f.ui.find<QLabel>("Label3(1)")->wordWrap());
+        QVERIFY(f.ui.find<QLabel>("Label3_1")->wordWrap());
     }
 };
 
