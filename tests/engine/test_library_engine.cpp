@@ -12,6 +12,15 @@ using namespace zelk;
 class TestLibraryEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // First: once a libPlexa.so is loaded, the system finds it by name.
+    void missingLibraryNamesTheReason()
+    {
+        QTemporaryDir empty;
+        QString error;
+        QVERIFY(!LibraryEngine::load(&error, empty.path()));
+        QVERIFY(!error.isEmpty());
+    }
+
     void loadsFromTheProgramsFolder()
     {
         QString error;
@@ -25,14 +34,6 @@ private Q_SLOTS:
         QVERIFY(engine->CallGetPhysicalPortInfo(&info) != 0);
         engine->CallTerminate();
         QVERIFY(missing.isEmpty());
-    }
-
-    void missingLibraryNamesTheReason()
-    {
-        QTemporaryDir empty;
-        QString error;
-        QVERIFY(!LibraryEngine::load(&error, empty.path()));
-        QVERIFY(!error.isEmpty());
     }
 
     // A routine the library lacks is reported once and refuses every call.
