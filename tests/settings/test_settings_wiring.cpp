@@ -128,26 +128,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("routine");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("failure");
         const struct {
-            const char *button, *dialog, *routine, *failure;
+            const char *button, *dialog, *title, *routine, *failure;
         } rows[] = {
-            {"SetInitialConditionsBtn", "InitialCondForm", "CallSetInitialConditions",
+            {"SetInitialConditionsBtn", "InitialCondForm", "Initial Conditions", "CallSetInitialConditions",
              "Failure setting initial conditions"},
-            {"SetDMethod", "SetDMethodForm", "CallSetDiscretizationMethod", "Error Setting Discretization Method"},
-            {"UpdateMethodBtn", "IOUpdateForm", "CallSetIOUpdateMethod", "Error Setting IO Update Method"},
+            {"SetDMethod", "SetDMethodForm", "Discretization Method", "CallSetDiscretizationMethod",
+             "Error Setting Discretization Method"},
+            {"UpdateMethodBtn", "IOUpdateForm", "IO Update Method", "CallSetIOUpdateMethod",
+             "Error Setting IO Update Method"},
         };
         for (const auto& row : rows)
             for (int result : {1, 0})
                 QTest::addRow("%s, %s", row.button, result ? "accepted" : "refused")
-                    << row.button << row.dialog << row.routine << result << row.failure;
+                    << row.button << row.dialog << row.title << row.routine << result << row.failure;
     }
     void settingDialogsLeaveTheWindowAlone()
     {
         QFETCH(QString, button);
         QFETCH(QString, dialog);
+        QFETCH(QString, title);
         QFETCH(QString, routine);
         QFETCH(int, result);
         QFETCH(QString, failure);
@@ -158,6 +162,7 @@ private Q_SLOTS:
         child(f.window, button)->click();
         QVERIFY(f.shown);
         QCOMPARE(f.shown->objectName(), dialog);
+        QCOMPARE(f.shown->windowTitle(), title);
         QCOMPARE(f.engine.routines(), QStringList{routine});
         QCOMPARE(f.prompts.errors(), result ? QStringList{} : QStringList{failure});
         for (auto* list : f.window.findChildren<QListWidget*>())
@@ -214,6 +219,7 @@ private Q_SLOTS:
         };
         click(f.window, "SchedPhyPortsBtn");
         QCOMPARE(f.shown->objectName(), QStringLiteral("SchedulePortForm"));
+        QCOMPARE(f.shown->windowTitle(), QStringLiteral("Schedule Port Update"));
 
         QStringList expected{"CallGetPhysicalPortInfo"};
         if (ending == QLatin1String("accepted") || ending == QLatin1String("refused"))
