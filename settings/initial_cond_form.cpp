@@ -47,7 +47,7 @@ void InitialCondForm::buildControls()
     NumInitCondComboBox->setCurrentIndex(-1);
 
     Label2_0 = new QLabel(QStringLiteral("# Initial Conditions"), this);
-    Label2_0->setObjectName(QStringLiteral("Label2(0)"));
+    Label2_0->setObjectName(QStringLiteral("Label2_0"));
     Label2_0->setBuddy(NumInitCondComboBox);
 
     SetNumBtn = makeButton(this, "SetNumBtn", QStringLiteral("Set Num"));
