@@ -1,0 +1,45 @@
+// Builders for the panel's controls, shared by every window, so a window's
+// construction reads as its list of controls and every control gets its
+// objectName, and every caption its buddy, the same way.
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace zelk {
+
+// Auto-default off: Enter never presses a button just because it has focus
+// or was pressed last.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text);
+QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text = QString());
+QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text);
+QRadioButton* makeOption(QWidget* parent, const char* name, const QString& text);
+QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title);
+// A plain single-selection list box without sorting.
+QListWidget* makeList(QWidget* parent, const char* name);
+
+// A label that captions or prompts for `buddy` (may be null for plain labels).
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr);
+
+// The caption directly above its control; the caption becomes its buddy.
+QVBoxLayout* captioned(QLabel* caption, QWidget* control, int stretch = 0);
+
+// A selection-only list of the numbers first..last, nothing selected.
+QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last);
+// The count a list stands for: the selected position plus one; 0 when nothing
+// is selected.
+int selectedCount(const QComboBox* list);
+
+} // namespace zelk
