@@ -2,7 +2,7 @@
 // buttons, driving the real dialogs through the dialog-runner seam.
 #include "main/zelk_main.h"
 
-#include "tests/plant/test_multi_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 

@@ -1,7 +1,7 @@
 #include "plant/num_denom_form.h"
 
 #include "plant/poly_pattern.h"
-#include "tests/plant/test_single_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
@@ -19,7 +19,7 @@ struct Fixture {
     FakeEngine engine;
     FakePrompts prompts;
     NumDenomForm form{engine, prompts, nullptr};
-    SingleDriver ui{form};
+    DialogDriver ui{form};
 
     Fixture() { form.show(); }
 

@@ -1,7 +1,7 @@
 #include "plant/num_denom_matrix.h"
 
 #include "plant/poly_pattern.h"
-#include "tests/plant/test_multi_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 

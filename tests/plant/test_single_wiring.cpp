@@ -2,7 +2,7 @@
 // buttons, driving the real dialogs through the dialog-runner seam.
 #include "main/zelk_main.h"
 
-#include "tests/plant/test_single_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 enum class Ending { Ok, Refused, Cancel, CloseBox };
 
-void finish(SingleDriver& ui, QDialog& dialog, Ending ending, const char* okButton)
+void finish(DialogDriver& ui, QDialog& dialog, Ending ending, const char* okButton)
 {
     if (ending == Ending::Cancel)
         ui.click("CancelBtn");
@@ -30,7 +30,7 @@ void finish(SingleDriver& ui, QDialog& dialog, Ending ending, const char* okButt
 // A 2-state plant with one input and one output.
 void enterStateSpace(QDialog& dialog, Ending ending)
 {
-    SingleDriver ui(dialog);
+    DialogDriver ui(dialog);
     ui.select("NumStatesComboBox", 1);
     ui.select("NumInputsComboBox", 0);
     ui.select("NumOutputsComboBox", 0);
@@ -49,7 +49,7 @@ void enterStateSpace(QDialog& dialog, Ending ending)
 // 1 / (s + 2)
 void enterTf(QDialog& dialog, Ending ending)
 {
-    SingleDriver ui(dialog);
+    DialogDriver ui(dialog);
     ui.select("OrderNumComboBox", 0);
     ui.select("OrderDenomComboBox", 1);
     ui.click("SetOrderBtn");
@@ -65,7 +65,7 @@ void enterTf(QDialog& dialog, Ending ending)
 // Gain 2, a pole at -1.
 void enterZpk(QDialog& dialog, Ending ending)
 {
-    SingleDriver ui(dialog);
+    DialogDriver ui(dialog);
     ui.type("RealPoleTxt", QStringLiteral("-1"));
     ui.click("AddPoleBtn");
     ui.type("GainTxt", QStringLiteral("2"));
@@ -180,7 +180,7 @@ void TestSingleWiring::dialogIsKeptBetweenShowings()
             first = &dialog;
         QCOMPARE(&dialog, first);
         dialog.show();
-        SingleDriver ui(dialog);
+        DialogDriver ui(dialog);
         if (++shown == 1) {
             enterTf(dialog, Ending::Ok);
             return;

@@ -1,6 +1,6 @@
 #include "plant/state_space_form.h"
 
-#include "tests/plant/test_single_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
@@ -39,7 +39,7 @@ struct Fixture {
     FakeEngine engine;
     FakePrompts prompts;
     StateSpaceForm form{engine, prompts, nullptr};
-    SingleDriver ui{form};
+    DialogDriver ui{form};
 
     Fixture() { form.show(); }
 

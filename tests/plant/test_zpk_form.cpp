@@ -1,6 +1,6 @@
 #include "plant/zpk_form.h"
 
-#include "tests/plant/test_single_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
@@ -17,7 +17,7 @@ struct Fixture {
     FakeEngine engine;
     FakePrompts prompts;
     ZPKForm form{engine, prompts, nullptr};
-    SingleDriver ui{form};
+    DialogDriver ui{form};
 
     Fixture() { form.show(); }
 

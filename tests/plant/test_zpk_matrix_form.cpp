@@ -1,6 +1,6 @@
 #include "plant/zpk_matrix_form.h"
 
-#include "tests/plant/test_multi_wiring_driver.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
