@@ -7,6 +7,21 @@
 
 namespace plexa {
 
+namespace {
+
+// out = M v as a sum of scaled columns: whole packets down each column,
+// where Eigen's small fixed-size product walks the rows with strided loads.
+template <int Rows, int Cols>
+void columnProduct(const Eigen::Matrix<double, Rows, Cols>& m, const Eigen::Matrix<double, Cols, 1>& v,
+                   Eigen::Matrix<double, Rows, 1>& out) noexcept
+{
+    out = m.col(0) * v[0];
+    for (int j = 1; j < Cols; ++j)
+        out += m.col(j) * v[j];
+}
+
+} // namespace
+
 bool PlantStepper::setup(const RunPlant& plant, int method,
                          const std::array<double, zelk::MaxStates>& initialState,
                          std::string* why)
@@ -41,10 +56,16 @@ bool PlantStepper::setup(const RunPlant& plant, int method,
         return m_poly.compile(plant, why);
     if (!discretizeLinear(plant, method, m_linear, why))
         return false;
-    m_update << m_linear.Ad, m_linear.B1, m_linear.B0;
+    const bool noB0 = m_linear.B0.isZero(0.0);
+    const bool noB1 = m_linear.B1.isZero(0.0);
+    m_mix = noB1                              ? InputMix::Previous
+            : noB0                            ? InputMix::Current
+            : m_linear.B0 == m_linear.B1      ? InputMix::Sum
+                                              : InputMix::Both;
+    m_update << m_linear.Ad, (m_mix == InputMix::Previous ? m_linear.B0 : m_linear.B1);
+    m_extraB0 = m_mix == InputMix::Both ? m_linear.B0 : InputMatrix::Zero();
     m_output << m_linear.C, m_linear.D;
-    m_z.setZero();
-    m_z.head<zelk::MaxStates>() = m_x;
+    m_xu.setZero();
     return true;
 }
 
@@ -52,15 +73,23 @@ void PlantStepper::step(const InputVector& u, OutputVector& y) noexcept
 {
     if (!m_nonlinear) {
         constexpr int n = zelk::MaxStates, m = zelk::MaxInputs;
-        m_z.segment<m>(n) = u;
         if (!m_first) {
-            const StateVector next = m_update * m_z;
-            m_z.head<n>() = next;
+            // m_xu still holds [x[k-1]; u[k-1]].
+            switch (m_mix) {
+            case InputMix::Previous: break;
+            case InputMix::Current: m_xu.tail<m>() = u; break;
+            case InputMix::Sum: m_xu.tail<m>() += u; break;
+            case InputMix::Both: m_xu.tail<m>() = u; break;
+            }
+            columnProduct(m_update, m_xu, m_x);
+            if (m_mix == InputMix::Both)
+                m_x.noalias() += m_extraB0 * m_uPrev;
         }
         m_first = false;
-        y.noalias() = m_output * m_z.head<n + m>();
-        m_z.tail<m>() = u;
-        m_x = m_z.head<n>();
+        m_xu.head<n>() = m_x;
+        m_xu.tail<m>() = u;
+        columnProduct(m_output, m_xu, y);
+        m_uPrev = u;
         return;
     }
     if (!m_first)

@@ -40,12 +40,15 @@ private:
     double m_period = 0.0;
     bool m_first = true;
     DiscreteLinearPlant m_linear;
-    // The linear step as two products over z = [x; u[k]; u[k-1]]:
-    // x[k] = [Ad B1 B0] z, then y[k] = [C D] z.head(16).
-    static constexpr int ZSize = zelk::MaxStates + 2 * zelk::MaxInputs;
-    Eigen::Matrix<double, zelk::MaxStates, ZSize> m_update;
+    // Every method's B0 u[k-1] + B1 u[k] reduces to one input matrix times
+    // u[k-1], u[k] or their sum (bilinear has B0 = B1), so a linear step is
+    // two 12 x 16 products: x[k] = [Ad Bmix] [x; mix(u)], y[k] = [C D] [x; u].
+    enum class InputMix { Previous, Current, Sum, Both };
+    InputMix m_mix = InputMix::Previous;
+    Eigen::Matrix<double, zelk::MaxStates, zelk::MaxStates + zelk::MaxInputs> m_update;
+    InputMatrix m_extraB0; // InputMix::Both only: B0, while m_update holds B1
     Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates + zelk::MaxInputs> m_output;
-    Eigen::Matrix<double, ZSize, 1> m_z;
+    Eigen::Matrix<double, zelk::MaxStates + zelk::MaxInputs, 1> m_xu;
     PolynomialSystem m_poly;
     StateVector m_x = StateVector::Zero();
     InputVector m_uPrev = InputVector::Zero();

@@ -153,6 +153,71 @@ TEST_P(PolynomialTwin, StepsLikeTheLinearPlant)
 INSTANTIATE_TEST_SUITE_P(Methods, PolynomialTwin,
                          ::testing::Values(zelk::Forward, zelk::Backward, zelk::Bilinear));
 
+// A full 12-state, 4-input, 12-output plant with feed-through, stepped by
+// the stepper and by the recurrence written out from the discrete matrices.
+class FullSizeStep : public ::testing::TestWithParam<int> {};
+
+TEST_P(FullSizeStep, FollowsTheDiscreteRecurrence)
+{
+    RunPlant p;
+    p.NumStates = zelk::MaxStates;
+    p.NumInputs = zelk::MaxInputs;
+    p.NumOutputs = zelk::MaxOutputs;
+    p.Frequency = 200;
+    p.IsDiscrete = GetParam() < 0;
+    for (int r = 0; r < zelk::MaxStates; ++r) {
+        for (int c = 0; c < zelk::MaxStates; ++c) {
+            p.A(r, c) = 0.05 * std::sin(r + 3.0 * c);
+            p.C(r, c) = std::cos(2.0 * r + c);
+        }
+        p.A(r, r) += p.IsDiscrete ? 0.5 : -4.0;
+        for (int c = 0; c < zelk::MaxInputs; ++c) {
+            p.B(r, c) = std::sin(r * 0.7 + c);
+            p.D(r, c) = 0.1 * (r - c);
+        }
+    }
+    const int method = p.IsDiscrete ? zelk::Bilinear : GetParam();
+    std::array<double, zelk::MaxStates> x0{};
+    for (int i = 0; i < zelk::MaxStates; ++i)
+        x0[static_cast<std::size_t>(i)] = 0.1 * i - 0.4;
+    PlantStepper stepper;
+    ASSERT_TRUE(stepper.setup(p, method, x0));
+    DiscreteLinearPlant d;
+    ASSERT_TRUE(discretizeLinear(p, method, d));
+
+    StateVector x = Eigen::Map<const StateVector>(x0.data());
+    InputVector uPrev = InputVector::Zero();
+    OutputVector y;
+    for (int k = 0; k < 40; ++k) {
+        InputVector u;
+        for (int i = 0; i < zelk::MaxInputs; ++i)
+            u[i] = std::sin(0.2 * k + i);
+        if (k > 0)
+            x = StateVector(d.Ad * x + d.B0 * uPrev + d.B1 * u);
+        const OutputVector want = d.C * x + d.D * u;
+        stepper.step(u, y);
+        ASSERT_LT((y - want).lpNorm<Eigen::Infinity>(), 1e-9 * (1.0 + want.lpNorm<Eigen::Infinity>()))
+            << "step " << k;
+        ASSERT_LT((stepper.state() - x).lpNorm<Eigen::Infinity>(), 1e-9) << "step " << k;
+        uPrev = u;
+    }
+}
+
+std::string methodOrDiscrete(const ::testing::TestParamInfo<int>& row)
+{
+    switch (row.param) {
+    case zelk::Forward: return "forward";
+    case zelk::Backward: return "backward";
+    case zelk::Bilinear: return "bilinear";
+    default: return "discrete";
+    }
+}
+
+// -1: the plant is discrete and runs as it is.
+INSTANTIATE_TEST_SUITE_P(Methods, FullSizeStep,
+                         ::testing::Values(zelk::Forward, zelk::Backward, zelk::Bilinear, -1),
+                         methodOrDiscrete);
+
 TEST(Polynomial, JacobianMatchesFiniteDifferences)
 {
     // f0 = 2 x0^2 x1 u0 - x1^3,  f1 = 0.5 x0^-1 + 3 x1^1.5
