@@ -159,8 +159,6 @@ RunConfig Engine::runConfig() const
 
 std::string Engine::readyProblem() const
 {
-    if (m_runner->running())
-        return "the run is under way already";
     if (!m_plant)
         return "no plant is set";
     return Runner::whyNotRunnable(runConfig());
@@ -169,6 +167,10 @@ std::string Engine::readyProblem() const
 void Engine::CallStartExecution()
 {
     std::lock_guard lock(m_mutex);
+    if (m_runner->running()) {
+        note("Already running");
+        return;
+    }
     if (auto why = readyProblem(); !why.empty()) {
         refuse("Cannot start: " + why);
         return;

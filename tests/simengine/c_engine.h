@@ -21,32 +21,30 @@ inline std::string text(const zelk::LogMessage& m)
     return std::string(m.MsgText, strnlen(m.MsgText, sizeof m.MsgText));
 }
 
-inline std::vector<std::string> drainInfo()
+// Fetches as the panel does: once Has* says something waits, until a fetch
+// answers that nothing more does.
+inline std::vector<std::string> drain(std::uint8_t(PLEXA_CALL* has)(), std::uint8_t(PLEXA_CALL* fetch)(zelk::LogMessage*))
 {
     std::vector<std::string> out;
-    if (!CallHasInfoMsgs())
+    if (!has())
         return out;
     zelk::LogMessage m{};
     bool more = true;
     while (more) {
-        more = CallFetchInfoMsg(&m) != 0;
+        more = fetch(&m) != 0;
         out.push_back(text(m));
     }
     return out;
 }
 
+inline std::vector<std::string> drainInfo()
+{
+    return drain(&CallHasInfoMsgs, &CallFetchInfoMsg);
+}
+
 inline std::vector<std::string> drainCritical()
 {
-    std::vector<std::string> out;
-    if (!CallHasCriticalMsgs())
-        return out;
-    zelk::LogMessage m{};
-    bool more = true;
-    while (more) {
-        more = CallFetchCriticalMsg(&m) != 0;
-        out.push_back(text(m));
-    }
-    return out;
+    return drain(&CallHasCriticalMsgs, &CallFetchCriticalMsg);
 }
 
 // A fresh engine with empty queues.

@@ -412,6 +412,11 @@ TEST_F(PlantStore, PlantLockedWhileTheRunIsUnderWay)
     CallStartExecution();
     drainInfo();
     ASSERT_TRUE(drainCritical().empty());
+    // Start again and Is Ready while running: nothing is refused.
+    CallStartExecution();
+    EXPECT_NE(CallIsReadyForExecution(), 0);
+    EXPECT_TRUE(drainCritical().empty());
+    EXPECT_EQ(drainInfo(), std::vector<std::string>{"Already running"});
     auto t = tf({1}, {1, 5});
     expectRefusedOnce(CallSetPlantTF(&t), before, false);
     expectRefusedOnce(CallClearPlant(), before, false);
