@@ -1,8 +1,8 @@
 #include "plant/nonlinear_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
-#include "plant/multi_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,17 +28,9 @@ QString inputQuestion(int index)
 
 } // namespace
 
-using multi::makeLabel;
-using multi::makeNumberList;
-using multi::makeTextBox;
-
 NonlinearForm::NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : PlantDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"), Border::Sizable)
 {
-    setObjectName(QStringLiteral("NonlinearForm"));
-    setWindowTitle(QStringLiteral("Nonlinear Plant"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     buildControls(); // Load: the four lists are filled here, nothing selected
     connectControls();
 }
@@ -51,39 +43,39 @@ void NonlinearForm::buildControls()
     Label2_0 = makeLabel(this, "Label2_0", QStringLiteral("# States"), NumStatesComboBox);
     Label2_1 = makeLabel(this, "Label2_1", QStringLiteral("# Inputs"), NumInputsComboBox);
     Label2_2 = makeLabel(this, "Label2_2", QStringLiteral("# Outputs"), NumOutputsComboBox);
-    SetPlantSizesBtn = makeStepButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
+    SetPlantSizesBtn = makeButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
 
     InputNameTxt = makeTextBox(this, "InputNameTxt");
     InputNameLabel = makeLabel(this, "InputNameLabel", QStringLiteral("Input name 0"), InputNameTxt);
-    InputNameBtn = makeStepButton(this, "InputNameBtn", QStringLiteral("Enter Input Name"));
-    DiscreteChk = multi::makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
+    InputNameBtn = makeButton(this, "InputNameBtn", QStringLiteral("Enter Input Name"));
+    DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
     FreqTxt = makeTextBox(this, "FreqTxt", QStringLiteral("10"));
     FreqLbl = makeLabel(this, "FreqLbl", QStringLiteral("Freq in Hz"), FreqTxt);
 
     OutputNameTxt = makeTextBox(this, "OutputNameTxt");
     OutputNameLabel = makeLabel(this, "OutputNameLabel", QStringLiteral("Output Name 0"), OutputNameTxt);
-    OutputNameBtn = makeStepButton(this, "OutputNameBtn", QStringLiteral("Enter Output Name"));
+    OutputNameBtn = makeButton(this, "OutputNameBtn", QStringLiteral("Enter Output Name"));
     EqValTxt = makeTextBox(this, "EqValTxt", QStringLiteral("0"));
     SetEqLabel = makeLabel(this, "SetEqLabel", QStringLiteral("Set Eq Value 0"), EqValTxt);
-    EqValBtn = makeStepButton(this, "EqValBtn", QStringLiteral("Set Eq Value"));
+    EqValBtn = makeButton(this, "EqValBtn", QStringLiteral("Set Eq Value"));
 
-    OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
-    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
 
-    TermFrame = multi::makeFrame(this, "TermFrame", QStringLiteral("State Eq 0"));
+    TermFrame = makeFrame(this, "TermFrame", QStringLiteral("State Eq 0"));
     NumTermsComboBox = makeNumberList(TermFrame, "NumTermsComboBox", 1, MaxTerms);
     Termslbl = makeLabel(TermFrame, "Termslbl", QStringLiteral("#Terms"), NumTermsComboBox);
-    SetTermsBtn = makeStepButton(TermFrame, "SetTermsBtn", QStringLiteral("Set #Terms"));
+    SetTermsBtn = makeButton(TermFrame, "SetTermsBtn", QStringLiteral("Set #Terms"));
     CurrentTermLabel = makeLabel(TermFrame, "CurrentTermLabel", QStringLiteral("Setting Term 0"));
     CoefficientTxt = makeTextBox(TermFrame, "CoefficientTxt", QStringLiteral("1"));
     CoeffLabel = makeLabel(TermFrame, "CoeffLabel", QStringLiteral("Coefficient"), CoefficientTxt);
     StatePowerTxt = makeTextBox(TermFrame, "StatePowerTxt");
     StatePowerLabel = makeLabel(TermFrame, "StatePowerLabel", QStringLiteral("Power of State 0"), StatePowerTxt);
-    StatePowBtn = makeStepButton(TermFrame, "StatePowBtn", QStringLiteral("Set State Pow"));
+    StatePowBtn = makeButton(TermFrame, "StatePowBtn", QStringLiteral("Set State Pow"));
     InputExistTxt = makeTextBox(TermFrame, "InputExistTxt");
     InputExistLabel = makeLabel(TermFrame, "InputExistLabel", inputQuestion(0), InputExistTxt);
-    InputBtn = makeStepButton(TermFrame, "InputBtn", QStringLiteral("Set Input"));
-    SetTermBtn = makeStepButton(TermFrame, "SetTermBtn", QStringLiteral("Set Term"));
+    InputBtn = makeButton(TermFrame, "InputBtn", QStringLiteral("Set Input"));
+    SetTermBtn = makeButton(TermFrame, "SetTermBtn", QStringLiteral("Set Term"));
 
     m_lists[InputNames] = {InputNameLabel, InputNameTxt, InputNameBtn, QStringLiteral("Input name "), {}};
     m_lists[OutputNames] = {OutputNameLabel, OutputNameTxt, OutputNameBtn, QStringLiteral("Output name "), {}};
@@ -155,14 +147,7 @@ void NonlinearForm::connectControls()
     connect(InputBtn, &QPushButton::clicked, this, &NonlinearForm::SetInput);
     connect(SetTermBtn, &QPushButton::clicked, this, &NonlinearForm::SetTerm);
     connect(OkBtn, &QPushButton::clicked, this, &NonlinearForm::Ok);
-    connect(CancelBtn, &QPushButton::clicked, this, &NonlinearForm::Cancel);
-}
-
-void NonlinearForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
+    connect(CancelBtn, &QPushButton::clicked, this, &NonlinearForm::reject);
 }
 
 // No button is the cancel button here: Esc must not throw away a long entry.
@@ -173,12 +158,6 @@ void NonlinearForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void NonlinearForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
 }
 
 void NonlinearForm::Activate()
@@ -203,9 +182,9 @@ void NonlinearForm::Activate()
 
 void NonlinearForm::SetPlantSizes()
 {
-    const int states = multi::selectedCount(NumStatesComboBox);
-    const int inputs = multi::selectedCount(NumInputsComboBox);
-    const int outputs = multi::selectedCount(NumOutputsComboBox);
+    const int states = selectedCount(NumStatesComboBox);
+    const int inputs = selectedCount(NumInputsComboBox);
+    const int outputs = selectedCount(NumOutputsComboBox);
     // A count of 0 is an entry that could never complete.
     if (states == 0 || inputs == 0 || outputs == 0) {
         m_prompts.showError(InvalidNumberEntry);
@@ -295,7 +274,7 @@ void NonlinearForm::SetTerms()
     std::int32_t* count = currentTermCount();
     if (!count)
         return;
-    const int terms = multi::selectedCount(NumTermsComboBox);
+    const int terms = selectedCount(NumTermsComboBox);
     if (terms == 0) {
         m_prompts.showError(InvalidNumberEntry);
         return;
@@ -420,15 +399,7 @@ void NonlinearForm::Ok()
     }
     Plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
     Plant.Frequency = *frequency;
-    m_success = m_engine.CallSetPlantNonlinear(&Plant) != 0;
-    if (!m_success)
-        m_prompts.showError(QStringLiteral("Error Setting Plant"));
-    done(m_success ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void NonlinearForm::Cancel()
-{
-    reject();
+    finishOk(m_engine.CallSetPlantNonlinear(&Plant), QStringLiteral("Error Setting Plant"));
 }
 
 } // namespace zelk

@@ -7,12 +7,9 @@
 // an entry overwrites only what it reaches.
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "plant/plant_dialog.h"
 #include "plant/step_entry.h"
-
-#include <QDialog>
 
 #include <array>
 
@@ -25,16 +22,12 @@ class QPushButton;
 
 namespace zelk {
 
-class NonlinearForm : public QDialog {
+class NonlinearForm : public PlantDialog {
     Q_OBJECT
 public:
     NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return m_success; }
-
-    void reject() override; // the title-bar close box ends a showing as Cancel
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -51,7 +44,7 @@ private:
     void buildControls();
     void connectControls();
 
-    void Activate();
+    void Activate() override;
     void SetPlantSizes();
     void EnterListValue(ListKind kind);
     void SetTerms();
@@ -60,7 +53,6 @@ private:
     void SetTerm();
     void OkCheck();
     void Ok();
-    void Cancel();
 
     int numStates() const { return clampCount(Plant.NumStates, MaxStates); }
     int numInputs() const { return clampCount(Plant.NumInputs, MaxInputs); }
@@ -70,11 +62,7 @@ private:
     std::int32_t* currentTermCount();
     NonlinearTerm* currentTerm();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
-
     NonlinearPlant Plant{};
-    bool m_success = false;
     std::array<ListStep, ListKindCount> m_lists;
     std::int16_t m_equationIndex = 0;
     std::int16_t m_termIndex = 0;

@@ -1,5 +1,6 @@
 #include "plant/num_denom_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 #include "plant/poly_pattern.h"
@@ -11,70 +12,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace zelk {
 
-namespace {
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit* makeBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QComboBox* makeOrderList(QWidget* parent, const char* name)
-{
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setEditable(false);
-    return list;
-}
-
-void fillOrders(QComboBox* list)
-{
-    for (int order = 0; order <= MaxOrder; ++order)
-        list->addItem(intToText(order));
-    list->setCurrentIndex(-1);
-}
-
-QVBoxLayout* captioned(QLabel* caption, QWidget* control)
-{
-    auto* column = new QVBoxLayout;
-    column->addWidget(caption);
-    column->addWidget(control);
-    return column;
-}
-
-} // namespace
-
 NumDenomForm::NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : PlantDialog(engine, prompts, owner, "NumDenomForm", QStringLiteral("Transfer Function"), Border::Fixed)
 {
-    setObjectName(QStringLiteral("NumDenomForm"));
-    setWindowTitle(QStringLiteral("Transfer Function"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    buildControls();
-    Load();
+    buildControls(); // Load: the two lists are filled here, nothing selected
 }
 
 void NumDenomForm::buildControls()
 {
-    OrderNumComboBox = makeOrderList(this, "OrderNumComboBox");
-    OrderDenomComboBox = makeOrderList(this, "OrderDenomComboBox");
-    SetOrderBtn = makeStepButton(this, "SetOrderBtn", QStringLiteral("Set Order"));
+    OrderNumComboBox = makeNumberList(this, "OrderNumComboBox", 0, MaxOrder);
+    OrderDenomComboBox = makeNumberList(this, "OrderDenomComboBox", 0, MaxOrder);
+    SetOrderBtn = makeButton(this, "SetOrderBtn", QStringLiteral("Set Order"));
     auto* orders = new QVBoxLayout;
     orders->addLayout(captioned(makeLabel(this, "Label1", QStringLiteral("Order Num"), OrderNumComboBox),
                                 OrderNumComboBox));
@@ -83,9 +35,9 @@ void NumDenomForm::buildControls()
     orders->addWidget(SetOrderBtn);
     orders->addStretch();
 
-    InputNameTxt = makeBox(this, "InputNameTxt");
-    OutputNameTxt = makeBox(this, "OutputNameTxt");
-    FreqTxt = makeBox(this, "FreqTxt");
+    InputNameTxt = makeTextBox(this, "InputNameTxt");
+    OutputNameTxt = makeTextBox(this, "OutputNameTxt");
+    FreqTxt = makeTextBox(this, "FreqTxt");
     auto* top = new QHBoxLayout;
     top->addLayout(captioned(makeLabel(this, "Label4", QStringLiteral("Input Name"), InputNameTxt), InputNameTxt));
     top->addLayout(captioned(makeLabel(this, "Label5", QStringLiteral("Output Name"), OutputNameTxt), OutputNameTxt));
@@ -108,41 +60,26 @@ void NumDenomForm::buildControls()
     for (const StepControls& c : steps) {
         CoefficientStep& step = *c.step;
         step.prefix = QString::fromLatin1(c.prefix);
-        step.box = makeBox(this, c.box);
+        step.box = makeTextBox(this, c.box);
         step.prompt = makeLabel(this, c.label, step.cursor.prompt(step.prefix), step.box);
-        step.button = makeStepButton(this, c.button, QStringLiteral("Enter Value"));
+        step.button = makeButton(this, c.button, QStringLiteral("Enter Value"));
         step.coefficients = c.coefficients;
         step.order = c.order;
         connect(step.button, &QPushButton::clicked, this, [this, &step] { EnterCoefficient(step); });
         bindEnterToStep(step.box, step.button);
-        auto* column = new QVBoxLayout;
-        column->addWidget(step.prompt);
-        column->addWidget(step.box);
-        column->addWidget(step.button);
-        entry->addLayout(column);
+        entry->addLayout(stepColumn(step.prompt, step.box, step.button));
     }
 
-    DiscreteChk = new QCheckBox(QStringLiteral("Is Discrete"), this);
-    DiscreteChk->setObjectName(QStringLiteral("DiscreteChk"));
+    DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
 
     NumLabel = makeLabel(this, "NumLabel", QString());
     DenomLabel = makeLabel(this, "DenomLabel", QString());
     Line1 = new FractionBar(BarStartTwips, 840, this);
     Line1->setObjectName(QStringLiteral("Line1"));
-    // The labels' text starts where the bar does.
-    const int indent = twipsToPixels(BarStartTwips, logicalDpiX());
-    for (QLabel* label : {NumLabel, DenomLabel}) {
-        label->setContentsMargins(indent, 0, 0, 0);
-        label->setTextFormat(Qt::PlainText);
-    }
-    auto* fraction = new QVBoxLayout;
-    fraction->setSpacing(2);
-    fraction->addWidget(NumLabel);
-    fraction->addWidget(Line1);
-    fraction->addWidget(DenomLabel);
+    QVBoxLayout* fraction = fractionLayout(NumLabel, Line1, DenomLabel);
 
-    OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
-    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OkBtn);
@@ -170,19 +107,6 @@ void NumDenomForm::buildControls()
     connect(DiscreteChk, &QCheckBox::clicked, this, &NumDenomForm::DiscreteClicked);
     connect(OkBtn, &QPushButton::clicked, this, &NumDenomForm::Ok);
     connect(CancelBtn, &QPushButton::clicked, this, &NumDenomForm::reject);
-}
-
-void NumDenomForm::Load()
-{
-    fillOrders(OrderNumComboBox);
-    fillOrders(OrderDenomComboBox);
-}
-
-void NumDenomForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
 }
 
 void NumDenomForm::Activate()
@@ -247,10 +171,7 @@ void NumDenomForm::DiscreteClicked()
 
 void NumDenomForm::DrawPolynomials()
 {
-    const FractionText text = fractionPattern(m_plant.NumOrder, m_plant.DenomOrder, m_plant.IsDiscrete != 0);
-    NumLabel->setText(text.numerator);
-    DenomLabel->setText(text.denominator);
-    Line1->setEndTwips(fractionBarEndTwips(m_plant.DenomOrder));
+    showFraction(NumLabel, Line1, DenomLabel, m_plant.NumOrder, m_plant.DenomOrder, m_plant.IsDiscrete != 0);
 }
 
 void NumDenomForm::Ok()
@@ -263,16 +184,7 @@ void NumDenomForm::Ok()
     writeFixedName(m_plant.InputName, InputNameTxt->text(), NameForm::Bare);
     writeFixedName(m_plant.OutputName, OutputNameTxt->text(), NameForm::Bare);
     m_plant.Frequency = *frequency;
-    m_success = m_engine.CallSetPlantTF(&m_plant) != 0;
-    if (!m_success)
-        m_prompts.showError(QStringLiteral("Failed To Set Plant"));
-    done(QDialog::Accepted);
-}
-
-void NumDenomForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
+    finishOk(m_engine.CallSetPlantTF(&m_plant), QStringLiteral("Failed To Set Plant"));
 }
 
 } // namespace zelk

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "plant/plant_dialog.h"
 #include "plant/step_entry.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
@@ -20,20 +17,13 @@ class FractionBar;
 // One transfer function: the two orders from lists, then the coefficients
 // of numerator and denominator from the highest power down, while the
 // fraction is drawn as text so the user sees which coefficient comes next.
-class NumDenomForm : public QDialog {
+class NumDenomForm : public PlantDialog {
     Q_OBJECT
 public:
     NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return m_success; }
 
     // Where the fraction bar starts and its left ends are aligned.
     static constexpr int BarStartTwips = 480;
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     struct CoefficientStep {
@@ -47,18 +37,14 @@ private:
     };
 
     void buildControls();
-    void Load();
-    void Activate();
+    void Activate() override;
     void SetOrder();
     void EnterCoefficient(CoefficientStep& step);
     void DiscreteClicked();
     void DrawPolynomials();
     void Ok();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
     TransferFunctionPlant m_plant{};
-    bool m_success = false;
     CoefficientStep m_num;
     CoefficientStep m_denom;
 

@@ -8,14 +8,11 @@
 // the dialog and is never cleared.
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "plant/matrix_settings.h"
+#include "plant/plant_dialog.h"
 #include "plant/step_entry.h"
 
-#include <QDialog>
-
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -26,16 +23,10 @@ namespace zelk {
 
 class FractionBar;
 
-class NumDenomMatrix : public QDialog {
+class NumDenomMatrix : public PlantDialog {
     Q_OBJECT
 public:
     NumDenomMatrix(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return Success; }
-
-    void reject() override; // Esc and the title-bar close box end a showing as Cancel
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The numerator and the denominator step: one procedure over both.
@@ -52,7 +43,7 @@ private:
     void buildControls();
     void connectControls();
 
-    void Activate();
+    void Activate() override;
     void ResetCoefficientEntry();
     void DrawPolynomials();
     void SetInOutVals();
@@ -65,26 +56,12 @@ private:
     int numOutputs() const { return clampCount(Plant.NumOutputs, MaxMatrixRows); }
     TransferFunctionPlant* currentCell();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
-
     TfMatrixPlant Plant{};
     GridCursor m_cursor; // CurRow, CurCol; done once every cell is in
     CoefficientStep m_num;
     CoefficientStep m_denom;
-    bool Success = false;
 
-    QLabel* NumLbl = nullptr;
-    QComboBox* NumInputsComboBox = nullptr;
-    QLabel* Labe = nullptr;
-    QComboBox* NumOutputsComboBox = nullptr;
-    QPushButton* SetInOutValsBtn = nullptr;
-    QCheckBox* DiscreteChk = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* FreqTxt = nullptr;
-    QLabel* Label3 = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    MatrixSettings m_settings; // Label6 over FreqTxt, Label3 the caution, OKBtn
     QGroupBox* TfEntryFrame = nullptr;
     QLabel* Label1 = nullptr;
     QComboBox* OrderNumComboBox = nullptr;

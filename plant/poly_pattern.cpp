@@ -3,7 +3,9 @@
 #include "engine/number_text.h"
 #include "engine/records.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +87,30 @@ void FractionBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     painter.drawLine(startPixels(), 1, endPixels(), 1);
+}
+
+void showFraction(QLabel* numerator, FractionBar* bar, QLabel* denominator, int numOrder, int denomOrder,
+                  bool discrete)
+{
+    const FractionText text = fractionPattern(numOrder, denomOrder, discrete);
+    numerator->setText(text.numerator);
+    denominator->setText(text.denominator);
+    bar->setEndTwips(fractionBarEndTwips(denomOrder));
+}
+
+QVBoxLayout* fractionLayout(QLabel* numerator, FractionBar* bar, QLabel* denominator)
+{
+    const int indent = twipsToPixels(bar->startTwips(), bar->logicalDpiX());
+    for (QLabel* label : {numerator, denominator}) {
+        label->setContentsMargins(indent, 0, 0, 0);
+        label->setTextFormat(Qt::PlainText);
+    }
+    auto* fraction = new QVBoxLayout;
+    fraction->setSpacing(2);
+    fraction->addWidget(numerator);
+    fraction->addWidget(bar);
+    fraction->addWidget(denominator);
+    return fraction;
 }
 
 } // namespace zelk

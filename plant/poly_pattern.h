@@ -12,6 +12,9 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+class QVBoxLayout;
+
 namespace zelk {
 
 // "A0s^2 + A1s^1 + A2" for letter 'A', order 2, continuous; "A0" for order 0.
@@ -61,5 +64,14 @@ private:
     int m_startTwips;
     int m_endTwips;
 };
+
+// Shows the fraction of these orders in the two labels and moves the bar's
+// right end to fractionBarEndTwips(denomOrder).
+void showFraction(QLabel* numerator, FractionBar* bar, QLabel* denominator, int numOrder, int denomOrder,
+                  bool discrete);
+
+// Numerator over bar over denominator, the labels' text starting where the
+// bar does.
+QVBoxLayout* fractionLayout(QLabel* numerator, FractionBar* bar, QLabel* denominator);
 
 } // namespace zelk

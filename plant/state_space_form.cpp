@@ -1,5 +1,6 @@
 #include "plant/state_space_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 
@@ -10,79 +11,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace zelk {
 
-namespace {
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-QLineEdit* makeBox(QWidget* parent, const char* name, const QString& text = {})
-{
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
-QComboBox* makeCountList(QWidget* parent, const char* name)
-{
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setEditable(false);
-    return list;
-}
-
-void fillCounts(QComboBox* list, int last)
-{
-    for (int n = 1; n <= last; ++n)
-        list->addItem(intToText(n));
-    list->setCurrentIndex(-1);
-}
-
-// The count a size list stands for; 0 when nothing is selected.
-std::int32_t selectedCount(const QComboBox* list)
-{
-    return list->currentIndex() < 0 ? 0 : list->currentIndex() + 1;
-}
-
-// Prompt over text box over button.
-QVBoxLayout* stepColumn(QLabel* prompt, QLineEdit* box, QPushButton* button)
-{
-    auto* column = new QVBoxLayout;
-    column->addWidget(prompt);
-    column->addWidget(box);
-    column->addWidget(button);
-    return column;
-}
-
-} // namespace
-
 StateSpaceForm::StateSpaceForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : PlantDialog(engine, prompts, owner, "StateSpaceForm", QStringLiteral("State Space Matrices"), Border::Fixed)
 {
-    setObjectName(QStringLiteral("StateSpaceForm"));
-    setWindowTitle(QStringLiteral("State Space Matrices"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    buildControls();
-    Load();
+    buildControls(); // Load: the three lists are filled here, nothing selected
 }
 
 void StateSpaceForm::buildControls()
 {
-    NumStatesComboBox = makeCountList(this, "NumStatesComboBox");
-    NumInputsComboBox = makeCountList(this, "NumInputsComboBox");
-    NumOutputsComboBox = makeCountList(this, "NumOutputsComboBox");
-    SetPlantSizesBtn = makeStepButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
+    NumStatesComboBox = makeNumberList(this, "NumStatesComboBox", 1, MaxStates);
+    NumInputsComboBox = makeNumberList(this, "NumInputsComboBox", 1, MaxInputs);
+    NumOutputsComboBox = makeNumberList(this, "NumOutputsComboBox", 1, MaxOutputs);
+    SetPlantSizesBtn = makeButton(this, "SetPlantSizesBtn", QStringLiteral("Set Size"));
 
     auto* sizes = new QVBoxLayout;
     const std::array<std::pair<QComboBox*, QString>, 3> sizeLists{{
@@ -125,9 +69,9 @@ void StateSpaceForm::buildControls()
     for (std::size_t i = 0; i < matrices.size(); ++i) {
         const MatrixControls& c = matrices[i];
         MatrixStep& step = m_matrixSteps[i];
-        step.box = makeBox(this, c.box);
+        step.box = makeTextBox(this, c.box);
         step.prompt = makeLabel(this, c.label, QString::fromLatin1(c.startPrompt), step.box);
-        step.button = makeStepButton(this, c.button, QString::fromLatin1(c.buttonText));
+        step.button = makeButton(this, c.button, QString::fromLatin1(c.buttonText));
         step.prefix = QString::fromLatin1(c.prefix);
         step.base = c.base;
         step.stride = c.stride;
@@ -158,10 +102,10 @@ void StateSpaceForm::buildControls()
     for (std::size_t i = 0; i < names.size(); ++i) {
         const NameControls& c = names[i];
         NameStep& step = m_nameSteps[i];
-        step.box = makeBox(this, c.box);
+        step.box = makeTextBox(this, c.box);
         step.startText = QString::fromLatin1(c.startPrompt);
         step.prompt = makeLabel(this, c.label, step.startText, step.box);
-        step.button = makeStepButton(this, c.button, QString::fromLatin1(c.buttonText));
+        step.button = makeButton(this, c.button, QString::fromLatin1(c.buttonText));
         step.prefix = QString::fromLatin1(c.prefix);
         step.names = c.names;
         step.maxNames = c.maxNames;
@@ -170,12 +114,11 @@ void StateSpaceForm::buildControls()
         bindEnterToStep(step.box, step.button);
     }
 
-    DiscreteChk = new QCheckBox(QStringLiteral("Is Discrete"), this);
-    DiscreteChk->setObjectName(QStringLiteral("DiscreteChk"));
-    FreqTxt = makeBox(this, "FreqTxt", QStringLiteral("10"));
+    DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
+    FreqTxt = makeTextBox(this, "FreqTxt", QStringLiteral("10"));
     auto* freqLabel = makeLabel(this, "Label1", QStringLiteral("Freq in Hz"), FreqTxt);
-    OKBtn = makeStepButton(this, "OKBtn", QStringLiteral("OK"));
-    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    OKBtn = makeButton(this, "OKBtn", QStringLiteral("OK"));
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
 
     auto* matrixGrid = new QGridLayout;
     for (std::size_t i = 0; i < m_matrixSteps.size(); ++i) {
@@ -217,20 +160,6 @@ void StateSpaceForm::buildControls()
     connect(SetPlantSizesBtn, &QPushButton::clicked, this, &StateSpaceForm::SetSize);
     connect(OKBtn, &QPushButton::clicked, this, &StateSpaceForm::Ok);
     connect(CancelBtn, &QPushButton::clicked, this, &StateSpaceForm::reject);
-}
-
-void StateSpaceForm::Load()
-{
-    fillCounts(NumStatesComboBox, MaxStates);
-    fillCounts(NumInputsComboBox, MaxInputs);
-    fillCounts(NumOutputsComboBox, MaxOutputs);
-}
-
-void StateSpaceForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
 }
 
 void StateSpaceForm::Activate()
@@ -321,14 +250,7 @@ void StateSpaceForm::Ok()
     }
     m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
     m_plant.Frequency = *frequency;
-    m_success = m_engine.CallSetPlantStateSpace(&m_plant) != 0;
-    done(QDialog::Accepted);
-}
-
-void StateSpaceForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
+    finishOk(m_engine.CallSetPlantStateSpace(&m_plant), QString());
 }
 
 } // namespace zelk

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "plant/plant_dialog.h"
 #include "plant/step_entry.h"
-
-#include <QDialog>
 
 #include <array>
 
@@ -21,17 +18,10 @@ namespace zelk {
 // element by element and the input and output names, then OK hands the
 // record to the engine. The record persists between showings; each showing
 // restarts the entry.
-class StateSpaceForm : public QDialog {
+class StateSpaceForm : public PlantDialog {
     Q_OBJECT
 public:
     StateSpaceForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return m_success; }
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // One matrix step: where its values go and which counts bound it.
@@ -60,18 +50,14 @@ private:
     };
 
     void buildControls();
-    void Load();
-    void Activate();
+    void Activate() override;
     void SetSize();
     void EnterMatrixValue(MatrixStep& step);
     void EnterName(NameStep& step);
     void EnableOkWhenComplete();
     void Ok();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
     StateSpacePlant m_plant{};
-    bool m_success = false;
 
     QComboBox* NumStatesComboBox = nullptr;
     QComboBox* NumInputsComboBox = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zelk {
 
@@ -14,13 +15,13 @@ QString GridCursor::prompt(const QString& prefix) const
 
 QString ListCursor::prompt(const QString& prefix) const { return prefix + intToText(index); }
 
-QPushButton* makeStepButton(QWidget* parent, const char* name, const QString& text)
+QVBoxLayout* stepColumn(QWidget* prompt, QWidget* box, QWidget* button)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    auto* column = new QVBoxLayout;
+    column->addWidget(prompt);
+    column->addWidget(box);
+    column->addWidget(button);
+    return column;
 }
 
 void bindEnterToStep(QLineEdit* box, QPushButton* button)

@@ -15,6 +15,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace zelk {
@@ -72,8 +73,8 @@ struct ListCursor {
     QString prompt(const QString& prefix) const;
 };
 
-// A dialog button that never becomes the default on Enter.
-QPushButton* makeStepButton(QWidget* parent, const char* name, const QString& text);
+// Prompt over text box over button, the shape of every entry step.
+QVBoxLayout* stepColumn(QWidget* prompt, QWidget* box, QWidget* button);
 
 void bindEnterToStep(QLineEdit* box, QPushButton* button);
 

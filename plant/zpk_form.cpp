@@ -1,67 +1,35 @@
 #include "plant/zpk_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 #include "plant/step_entry.h"
 
 #include <QCheckBox>
-#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace zelk {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-QLabel* makeHeading(QWidget* parent, const char* name, const QString& text)
-{
-    QLabel* heading = makeLabel(parent, name, text);
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    return heading;
-}
-
 QLineEdit* makeBox(QWidget* parent, const char* name, const QString& text = {})
 {
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(QLatin1String(name));
+    QLineEdit* box = makeTextBox(parent, name, text);
     // Short numbers and 9-character names: keep the row of boxes compact.
     box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 14);
     return box;
 }
 
-QVBoxLayout* captioned(QLabel* caption, QWidget* control)
-{
-    auto* column = new QVBoxLayout;
-    column->addWidget(caption);
-    column->addWidget(control);
-    return column;
-}
-
 } // namespace
 
 ZPKForm::ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : PlantDialog(engine, prompts, owner, "ZPKForm", QStringLiteral("ZPK"), Border::Fixed)
 {
-    setObjectName(QStringLiteral("ZPKForm"));
-    setWindowTitle(QStringLiteral("ZPK"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildControls();
 }
 
@@ -92,7 +60,7 @@ void ZPKForm::buildControls()
         RootStep& step = *c.step;
         step.realBox = makeBox(this, c.realBox, QStringLiteral("0"));
         step.complexBox = makeBox(this, c.complexBox, QStringLiteral("0"));
-        step.button = makeStepButton(this, c.button, QString::fromLatin1(c.buttonText));
+        step.button = makeButton(this, c.button, QString::fromLatin1(c.buttonText));
         step.listLabel = makeLabel(this, c.listLabel, step.list.text());
         step.listLabel->setTextFormat(Qt::PlainText);
         step.listLabel->setWordWrap(true);
@@ -119,8 +87,7 @@ void ZPKForm::buildControls()
     InputTxt = makeBox(this, "InputTxt");
     OutputTxt = makeBox(this, "OutputTxt");
     FreqTxt = makeBox(this, "FreqTxt");
-    DiscreteChk = new QCheckBox(QStringLiteral("Is Discrete"), this);
-    DiscreteChk->setObjectName(QStringLiteral("DiscreteChk"));
+    DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
     auto* gain = captioned(makeLabel(this, "Label6", QStringLiteral("Gain"), GainTxt), GainTxt);
     gain->addWidget(DiscreteChk);
     gain->addStretch();
@@ -133,8 +100,8 @@ void ZPKForm::buildControls()
     for (QVBoxLayout* column : {gain, input, output, frequency})
         top->addLayout(column);
 
-    OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
-    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
+    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OkBtn);
@@ -148,13 +115,6 @@ void ZPKForm::buildControls()
 
     connect(OkBtn, &QPushButton::clicked, this, &ZPKForm::Ok);
     connect(CancelBtn, &QPushButton::clicked, this, &ZPKForm::reject);
-}
-
-void ZPKForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
 }
 
 void ZPKForm::Activate()
@@ -195,16 +155,7 @@ void ZPKForm::Ok()
     m_plant.NumZeros = m_zeros.list.count();
     writeFixedName(m_plant.OutputName, OutputTxt->text(), NameForm::Bare);
     m_plant.Frequency = *frequency;
-    m_success = m_engine.CallSetPlantZPK(&m_plant) != 0;
-    if (!m_success)
-        m_prompts.showError(QStringLiteral("Error Setting Plant"));
-    done(QDialog::Accepted);
-}
-
-void ZPKForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
+    finishOk(m_engine.CallSetPlantZPK(&m_plant), QStringLiteral("Error Setting Plant"));
 }
 
 } // namespace zelk

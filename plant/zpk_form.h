@@ -1,11 +1,8 @@
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "plant/plant_dialog.h"
 #include "plant/pole_list.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QLabel;
@@ -17,17 +14,10 @@ namespace zelk {
 // One zero-pole-gain model: poles and zeros added one at a time and listed
 // as they come, then the gain, names, discrete flag and frequency on OK.
 // A model with no poles and no zeros is a pure gain, so OK is always on.
-class ZPKForm : public QDialog {
+class ZPKForm : public PlantDialog {
     Q_OBJECT
 public:
     ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return m_success; }
-
-public Q_SLOTS:
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     struct RootStep {
@@ -40,14 +30,11 @@ private:
     };
 
     void buildControls();
-    void Activate();
+    void Activate() override;
     void AddRoot(RootStep& step);
     void Ok();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
     ZpkPlant m_plant{};
-    bool m_success = false;
     RootStep m_poles{.list = RootList(PolesListHeading)};
     RootStep m_zeros{.list = RootList(ZerosListHeading)};
 

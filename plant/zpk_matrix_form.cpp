@@ -1,13 +1,11 @@
 #include "plant/zpk_matrix_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
-#include "plant/multi_matrix.h"
-#include "plant/multi_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,66 +20,39 @@ namespace {
 
 const QString CellPrefix = QStringLiteral("ZPK(");
 
-QLabel* heading(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
-{
-    QLabel* label = multi::makeLabel(parent, name, text, buddy);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
 } // namespace
 
-using multi::makeLabel;
-using multi::makeTextBox;
-
 ZpkMatrixForm::ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : PlantDialog(engine, prompts, owner, "ZpkMatrixForm", QStringLiteral("ZPK Matrix"), Border::Fixed)
 {
-    setObjectName(QStringLiteral("ZpkMatrixForm"));
-    setWindowTitle(QStringLiteral("ZPK Matrix"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls(); // Load: the count lists are filled here, nothing selected
     connectControls();
 }
 
 void ZpkMatrixForm::buildControls()
 {
-    NumInputsComboBox = multi::makeNumberList(this, "NumInputsComboBox", 1, MaxMatrixCols);
-    NumLbl = makeLabel(this, "NumLbl", QStringLiteral("# Inputs"), NumInputsComboBox);
-    NumOutputsComboBox = multi::makeNumberList(this, "NumOutputsComboBox", 1, MaxMatrixRows);
-    Labe = makeLabel(this, "Labe", QStringLiteral("# Outputs"), NumOutputsComboBox);
-    SetInOutValsBtn = makeStepButton(this, "SetInOutValsBtn", QStringLiteral("Set Values"));
-    DiscreteChk = multi::makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
-    FreqTxt = makeTextBox(this, "FreqTxt");
-    Label8 = makeLabel(this, "Label8", QStringLiteral("Frequency in Hz"), FreqTxt);
-    Label3_1 = makeLabel(this, "Label3_1", multi::matrixCautionText());
-    Label3_1->setWordWrap(true);
-    OkBtn = makeStepButton(this, "OkBtn", QStringLiteral("OK"));
-    CancelBtn = makeStepButton(this, "CancelBtn", QStringLiteral("Cancel"));
+    m_settings = MatrixSettings::build(this, {.freqLabel = "Label8", .caution = "Label3_1", .ok = "OkBtn"});
 
-    ZPKFrame = multi::makeFrame(this, "ZPKFrame", QStringLiteral("ZPK(0,0)"));
+    ZPKFrame = makeFrame(this, "ZPKFrame", QStringLiteral("ZPK(0,0)"));
     RealPoleTxt = makeTextBox(ZPKFrame, "RealPoleTxt", QStringLiteral("0"));
     ComplexPoleTxt = makeTextBox(ZPKFrame, "ComplexPoleTxt", QStringLiteral("0"));
-    Label3_0 = heading(ZPKFrame, "Label3_0", QStringLiteral("Pole"), RealPoleTxt);
+    Label3_0 = makeHeading(ZPKFrame, "Label3_0", QStringLiteral("Pole"), RealPoleTxt);
     Label1 = makeLabel(ZPKFrame, "Label1", QStringLiteral("Real"), RealPoleTxt);
     Label2 = makeLabel(ZPKFrame, "Label2", QStringLiteral("Complex"), ComplexPoleTxt);
-    AddPoleBtn = makeStepButton(ZPKFrame, "AddPoleBtn", QStringLiteral("Add Pole"));
+    AddPoleBtn = makeButton(ZPKFrame, "AddPoleBtn", QStringLiteral("Add Pole"));
     RealZeroTxt = makeTextBox(ZPKFrame, "RealZeroTxt", QStringLiteral("0"));
     ComplexZeroTxt = makeTextBox(ZPKFrame, "ComplexZeroTxt", QStringLiteral("0"));
-    Zro_1 = heading(ZPKFrame, "Zro_1", QStringLiteral("Zero"), RealZeroTxt);
+    Zro_1 = makeHeading(ZPKFrame, "Zro_1", QStringLiteral("Zero"), RealZeroTxt);
     Label4 = makeLabel(ZPKFrame, "Label4", QStringLiteral("Real"), RealZeroTxt);
     Label5 = makeLabel(ZPKFrame, "Label5", QStringLiteral("Complex"), ComplexZeroTxt);
-    AddZeroBtn = makeStepButton(ZPKFrame, "AddZeroBtn", QStringLiteral("Add Zero"));
+    AddZeroBtn = makeButton(ZPKFrame, "AddZeroBtn", QStringLiteral("Add Zero"));
     GainTxt = makeTextBox(ZPKFrame, "GainTxt", QStringLiteral("1"));
     Label6 = makeLabel(ZPKFrame, "Label6", QStringLiteral("Gain"), GainTxt);
     InputTxt = makeTextBox(ZPKFrame, "InputTxt");
     Label7 = makeLabel(ZPKFrame, "Label7", QStringLiteral("Input Name"), InputTxt);
     OutputTxt = makeTextBox(ZPKFrame, "OutputTxt");
     l1 = makeLabel(ZPKFrame, "l1", QStringLiteral("Output Name"), OutputTxt);
-    AddZPKBtn = makeStepButton(ZPKFrame, "AddZPKBtn", QStringLiteral("Add ZPK"));
+    AddZPKBtn = makeButton(ZPKFrame, "AddZPKBtn", QStringLiteral("Add ZPK"));
     PolesLabel = makeLabel(ZPKFrame, "PolesLabel", PolesListHeading);
     ZerosLabel = makeLabel(ZPKFrame, "ZerosLabel", ZerosListHeading);
     PolesLabel->setWordWrap(true);
@@ -95,29 +66,6 @@ void ZpkMatrixForm::buildControls()
     m_zeros.complexBox = ComplexZeroTxt;
     m_zeros.button = AddZeroBtn;
     m_zeros.label = ZerosLabel;
-
-    // Upper part: the matrix settings, the caution, OK and Cancel.
-    auto* settings = new QGridLayout;
-    settings->addWidget(NumLbl, 0, 0);
-    settings->addWidget(NumInputsComboBox, 1, 0);
-    settings->addWidget(Labe, 0, 1);
-    settings->addWidget(NumOutputsComboBox, 1, 1);
-    settings->addWidget(SetInOutValsBtn, 2, 0, 1, 2);
-    settings->addWidget(DiscreteChk, 3, 0, 1, 2);
-    settings->addWidget(Label8, 4, 0, 1, 2);
-    settings->addWidget(FreqTxt, 5, 0, 1, 2);
-    settings->setRowStretch(6, 1);
-
-    auto* closing = new QVBoxLayout;
-    closing->addWidget(OkBtn);
-    closing->addWidget(CancelBtn);
-    closing->addStretch(1);
-
-    Label3_1->setMinimumWidth(Label3_1->fontMetrics().averageCharWidth() * 48);
-    auto* upper = new QHBoxLayout;
-    upper->addLayout(settings);
-    upper->addWidget(Label3_1, 1);
-    upper->addLayout(closing);
 
     // Lower part: the entry of one cell.
     auto* cell = new QGridLayout(ZPKFrame);
@@ -144,19 +92,19 @@ void ZpkMatrixForm::buildControls()
     cell->addWidget(ZerosLabel, 5, 0, 1, 7);
 
     auto* all = new QVBoxLayout(this);
-    all->addLayout(upper);
+    all->addLayout(m_settings.layout);
     all->addWidget(ZPKFrame);
     all->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ZpkMatrixForm::connectControls()
 {
-    connect(SetInOutValsBtn, &QPushButton::clicked, this, &ZpkMatrixForm::SetInOutVals);
+    connect(m_settings.SetInOutValsBtn, &QPushButton::clicked, this, &ZpkMatrixForm::SetInOutVals);
     connect(AddPoleBtn, &QPushButton::clicked, this, [this] { AddRoot(m_poles); });
     connect(AddZeroBtn, &QPushButton::clicked, this, [this] { AddRoot(m_zeros); });
     connect(AddZPKBtn, &QPushButton::clicked, this, &ZpkMatrixForm::AddZpk);
-    connect(OkBtn, &QPushButton::clicked, this, &ZpkMatrixForm::Ok);
-    connect(CancelBtn, &QPushButton::clicked, this, &ZpkMatrixForm::reject);
+    connect(m_settings.ok, &QPushButton::clicked, this, &ZpkMatrixForm::Ok);
+    connect(m_settings.CancelBtn, &QPushButton::clicked, this, &ZpkMatrixForm::reject);
 
     for (QLineEdit* box : {RealPoleTxt, ComplexPoleTxt})
         bindEnterToStep(box, AddPoleBtn);
@@ -166,24 +114,11 @@ void ZpkMatrixForm::connectControls()
         bindEnterToStep(box, AddZPKBtn);
 }
 
-void ZpkMatrixForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
-}
-
-void ZpkMatrixForm::reject()
-{
-    Success = false;
-    QDialog::reject();
-}
-
 void ZpkMatrixForm::Activate()
 {
     m_cursor.restart();
     ZPKFrame->setTitle(m_cursor.prompt(CellPrefix));
-    for (QPushButton* button : {OkBtn, AddPoleBtn, AddZeroBtn, AddZPKBtn})
+    for (QPushButton* button : {m_settings.ok, AddPoleBtn, AddZeroBtn, AddZPKBtn})
         button->setEnabled(false);
     ResetPoleZeroEntry();
 }
@@ -205,8 +140,8 @@ ZpkPlant* ZpkMatrixForm::currentCell()
 
 void ZpkMatrixForm::SetInOutVals()
 {
-    const int inputs = multi::selectedCount(NumInputsComboBox);
-    const int outputs = multi::selectedCount(NumOutputsComboBox);
+    const int inputs = m_settings.inputs();
+    const int outputs = m_settings.outputs();
     if (inputs == 0 || outputs == 0) {
         m_prompts.showError(InvalidNumberEntry);
         return;
@@ -219,7 +154,7 @@ void ZpkMatrixForm::SetInOutVals()
     if (!m_cursor.open(outputs, inputs)) {
         m_cursor.restart();
         ResetPoleZeroEntry();
-        OkBtn->setEnabled(false);
+        m_settings.ok->setEnabled(false);
         ZPKFrame->setTitle(m_cursor.prompt(CellPrefix));
     }
     AddZPKBtn->setEnabled(true);
@@ -250,21 +185,21 @@ void ZpkMatrixForm::AddZpk()
     if (!cell)
         return;
     const auto gain = textToFloat(GainTxt->text());
-    const auto frequency = textToInt(FreqTxt->text());
+    const auto frequency = textToInt(m_settings.FreqTxt->text());
     if (!gain || !frequency) {
         m_prompts.showError(InvalidNumberEntry);
         return;
     }
     cell->Gain = *gain;
     writeFixedName(cell->InputName, InputTxt->text(), NameForm::Terminated);
-    cell->IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
+    cell->IsDiscrete = m_settings.discrete();
     cell->NumPoles = m_poles.list.count();
     cell->NumZeros = m_zeros.list.count();
     writeFixedName(cell->OutputName, OutputTxt->text(), NameForm::Terminated);
     cell->Frequency = *frequency;
 
     if (m_cursor.advance(numOutputs(), numInputs())) {
-        OkBtn->setEnabled(true);
+        m_settings.ok->setEnabled(true);
         for (QPushButton* button : {AddZPKBtn, AddPoleBtn, AddZeroBtn})
             button->setEnabled(false);
         ZPKFrame->setTitle(QStringLiteral("Complete"));
@@ -289,18 +224,15 @@ void ZpkMatrixForm::PrepareNextCell()
 void ZpkMatrixForm::Ok()
 {
     // Read before anything changes, so a refused OK leaves the engine alone.
-    const auto frequency = textToInt(FreqTxt->text());
+    const auto frequency = textToInt(m_settings.FreqTxt->text());
     if (!frequency) {
         m_prompts.showError(InvalidNumberEntry);
         return;
     }
-    Plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
+    Plant.IsDiscrete = m_settings.discrete();
     Plant.Frequency = *frequency;
     m_prompts.showNotice(intToText(Plant.Frequency));
-    Success = m_engine.CallSetPlantZPKMatrix(&Plant) != 0;
-    if (!Success)
-        m_prompts.showError(QStringLiteral("Failed to Set Plant"));
-    done(Success ? QDialog::Accepted : QDialog::Rejected);
+    finishOk(m_engine.CallSetPlantZPKMatrix(&Plant), QStringLiteral("Failed to Set Plant"));
 }
 
 } // namespace zelk

@@ -8,15 +8,12 @@
 // long as the dialog and is never cleared.
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "plant/matrix_settings.h"
+#include "plant/plant_dialog.h"
 #include "plant/pole_list.h"
 #include "plant/step_entry.h"
 
-#include <QDialog>
-
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -25,16 +22,10 @@ class QPushButton;
 
 namespace zelk {
 
-class ZpkMatrixForm : public QDialog {
+class ZpkMatrixForm : public PlantDialog {
     Q_OBJECT
 public:
     ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return Success; }
-
-    void reject() override; // Esc and the title-bar close box end a showing as Cancel
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Add Pole and Add Zero: the same step over their own boxes and list.
@@ -50,7 +41,7 @@ private:
     void buildControls();
     void connectControls();
 
-    void Activate();
+    void Activate() override;
     void ResetPoleZeroEntry();
     void SetInOutVals();
     void AddRoot(RootStep& step);
@@ -62,26 +53,12 @@ private:
     int numOutputs() const { return clampCount(Plant.NumOutputs, MaxMatrixRows); }
     ZpkPlant* currentCell();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
-
     ZpkMatrixPlant Plant{};
     GridCursor m_cursor; // done once every cell is in
     RootStep m_poles{nullptr, nullptr, nullptr, nullptr, &ZpkPlant::Poles, RootList(PolesListHeading)};
     RootStep m_zeros{nullptr, nullptr, nullptr, nullptr, &ZpkPlant::Zeros, RootList(ZerosListHeading)};
-    bool Success = false;
 
-    QLabel* NumLbl = nullptr;
-    QComboBox* NumInputsComboBox = nullptr;
-    QLabel* Labe = nullptr;
-    QComboBox* NumOutputsComboBox = nullptr;
-    QPushButton* SetInOutValsBtn = nullptr;
-    QCheckBox* DiscreteChk = nullptr;
-    QLabel* Label8 = nullptr;
-    QLineEdit* FreqTxt = nullptr;
-    QLabel* Label3_1 = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    MatrixSettings m_settings; // Label8 over FreqTxt, Label3_1 the caution, OkBtn
     QGroupBox* ZPKFrame = nullptr;
     QLabel* Label3_0 = nullptr;
     QLabel* Label1 = nullptr;
