@@ -1,5 +1,6 @@
 #include "main/zelk_main.h"
 
+#include "engine/controls.h"
 #include "plant/nonlinear_form.h"
 #include "plant/num_denom_form.h"
 #include "plant/num_denom_matrix.h"
@@ -28,41 +29,6 @@ namespace zelk {
 namespace {
 
 constexpr int MonitorIntervalMs = 250;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QListWidget* makeList(QWidget* parent, const char* name)
-{
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSortingEnabled(false);
-    list->setUniformItemSizes(true); // lines are plain text; keeps large refreshes cheap
-    return list;
-}
-
-// A list with its caption directly above it; the caption is the list's buddy.
-QVBoxLayout* captioned(QLabel* label, QListWidget* list)
-{
-    label->setBuddy(list);
-    auto* column = new QVBoxLayout;
-    column->addWidget(label);
-    column->addWidget(list, 1);
-    return column;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 } // namespace
 
@@ -105,8 +71,7 @@ void ZelkMain::buildControls()
     runColumn->addStretch(1);
 
     // Specification.
-    Frame2 = new QGroupBox(QStringLiteral("Specification"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2 = makeFrame(this, "Frame2", QStringLiteral("Specification"));
     SetPlantSSBtn = makeButton(Frame2, "SetPlantSSBtn", QStringLiteral("Set Plant State Space"));
     SetPlantZPK = makeButton(Frame2, "SetPlantZPK", QStringLiteral("Set ZPK"));
     SetPlantZPKMatrixBtn = makeButton(Frame2, "SetPlantZPKMatrixBtn", QStringLiteral("Set ZPK Matrix"));
@@ -131,7 +96,7 @@ void ZelkMain::buildControls()
     LoadPlantBtn = makeButton(Frame2, "LoadPlantBtn", QStringLiteral("Load"));
     SavePlantBtn = makeButton(Frame2, "SavePlantBtn", QStringLiteral("Save"));
     ClearPlantBtn = makeButton(Frame2, "ClearPlantBtn", QStringLiteral("Clear"));
-    auto* plantColumn = captioned(Label2, PlantSpecList);
+    auto* plantColumn = captioned(Label2, PlantSpecList, 1);
     auto* plantButtons = new QHBoxLayout;
     for (QPushButton* button : {LoadPlantBtn, SavePlantBtn, ClearPlantBtn})
         plantButtons->addWidget(button);
@@ -141,7 +106,7 @@ void ZelkMain::buildControls()
     PhyPortList = makeList(Frame2, "PhyPortList");
     GetPhyPortsBtn = makeButton(Frame2, "GetPhyPortsBtn", QStringLiteral("Get Phy Ports"));
     SchedPhyPortsBtn = makeButton(Frame2, "SchedPhyPortsBtn", QStringLiteral("Sched Update"));
-    auto* portColumn = captioned(Label6, PhyPortList);
+    auto* portColumn = captioned(Label6, PhyPortList, 1);
     auto* portButtons = new QHBoxLayout;
     portButtons->addWidget(GetPhyPortsBtn);
     portButtons->addWidget(SchedPhyPortsBtn);
@@ -153,8 +118,7 @@ void ZelkMain::buildControls()
     specification->addLayout(portColumn, 2);
 
     // Pseudo Port Mapping.
-    Frame3 = new QGroupBox(QStringLiteral("Pseudo Port Mapping"), this);
-    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3 = makeFrame(this, "Frame3", QStringLiteral("Pseudo Port Mapping"));
     LoadPortsBtn = makeButton(Frame3, "LoadPortsBtn", QStringLiteral("Load"));
     AddPortBtn = makeButton(Frame3, "AddPortBtn", QStringLiteral("Add New"));
     SavePortsBtn = makeButton(Frame3, "SavePortsBtn", QStringLiteral("Save"));
@@ -173,12 +137,11 @@ void ZelkMain::buildControls()
     PseudoPortInfoList = makeList(Frame3, "PseudoPortInfoList");
     auto* mapping = new QHBoxLayout(Frame3);
     mapping->addLayout(mappingButtons);
-    mapping->addLayout(captioned(Label3, PseudoPortList), 1);
-    mapping->addLayout(captioned(Label8, PseudoPortInfoList), 1);
+    mapping->addLayout(captioned(Label3, PseudoPortList, 1), 1);
+    mapping->addLayout(captioned(Label8, PseudoPortInfoList, 1), 1);
 
     // Logs.
-    Frame1 = new QGroupBox(QStringLiteral("Logs"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 = makeFrame(this, "Frame1", QStringLiteral("Logs"));
     LogIoBtn = makeButton(Frame1, "LogIoBtn", QStringLiteral("Log Io"));
     StopIoLogBtn = makeButton(Frame1, "StopIoLogBtn", QStringLiteral("Stop Io Log"));
     LogInfoBtn = makeButton(Frame1, "LogInfoBtn", QStringLiteral("Log Info"));
@@ -193,14 +156,14 @@ void ZelkMain::buildControls()
     InfoMsgList = makeList(Frame1, "InfoMsgList");
     Label4 = makeLabel(Frame1, "Label4", QStringLiteral("Critical Messages"));
     CriticalMsgList = makeList(Frame1, "CriticalMsgList");
-    auto* messages = captioned(Label7, InfoMsgList);
-    messages->addLayout(captioned(Label4, CriticalMsgList), 1);
+    auto* messages = captioned(Label7, InfoMsgList, 1);
+    messages->addLayout(captioned(Label4, CriticalMsgList, 1), 1);
     Label5 = makeLabel(Frame1, "Label5", QStringLiteral("IO"));
     IoUpdateList = makeList(Frame1, "IoUpdateList");
     auto* logs = new QHBoxLayout(Frame1);
     logs->addLayout(logButtons);
     logs->addLayout(messages, 3);
-    logs->addLayout(captioned(Label5, IoUpdateList), 2);
+    logs->addLayout(captioned(Label5, IoUpdateList, 1), 2);
 
     auto* frames = new QVBoxLayout;
     frames->addWidget(Frame2, 3);
