@@ -1,15 +1,14 @@
 #include "settings/initial_cond_form.h"
 
+#include "engine/controls.h"
 #include "engine/number_text.h"
-#include "settings/run_keys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace zelk {
 
@@ -18,59 +17,36 @@ namespace {
 const QString ConditionsCaption = QStringLiteral("Init Conditions:  ");
 const QString ValuePrompt = QStringLiteral("Enter Value ");
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 InitialCondForm::InitialCondForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : RunDialog(engine, prompts, owner, "InitialCondForm", QStringLiteral("Initial Conditions"),
+                FixedDialogFlags, EscapeKey::Cancels)
 {
-    setObjectName(QStringLiteral("InitialCondForm"));
-    setWindowTitle(QStringLiteral("Initial Conditions"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     buildControls(); // Load: the count list is filled here, nothing selected
     connectControls();
 }
 
 void InitialCondForm::buildControls()
 {
-    NumInitCondComboBox = new QComboBox(this);
-    NumInitCondComboBox->setObjectName(QStringLiteral("NumInitCondComboBox"));
-    for (int count = 1; count <= MaxInitialConditions; ++count)
-        NumInitCondComboBox->addItem(intToText(count));
-    NumInitCondComboBox->setCurrentIndex(-1);
-
-    Label2_0 = new QLabel(QStringLiteral("# Initial Conditions"), this);
-    Label2_0->setObjectName(QStringLiteral("Label2_0"));
-    Label2_0->setBuddy(NumInitCondComboBox);
+    NumInitCondComboBox = makeNumberList(this, "NumInitCondComboBox", 1, MaxInitialConditions);
+    Label2_0 = makeLabel(this, "Label2_0", QStringLiteral("# Initial Conditions"), NumInitCondComboBox);
 
     SetNumBtn = makeButton(this, "SetNumBtn", QStringLiteral("Set Num"));
 
-    ValueTxt = new QLineEdit(QStringLiteral("0"), this);
-    ValueTxt->setObjectName(QStringLiteral("ValueTxt"));
-
-    ValueLabel = new QLabel(ValuePrompt + intToText(1), this);
-    ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
-    ValueLabel->setBuddy(ValueTxt);
+    ValueTxt = makeTextBox(this, "ValueTxt", QStringLiteral("0"));
+    ValueLabel = makeLabel(this, "ValueLabel", ValuePrompt + intToText(1), ValueTxt);
 
     EnterValueBtn = makeButton(this, "EnterValueBtn", QStringLiteral("Enter Value"));
     EnterValueBtn->setEnabled(false);
 
-    ConditionsLabel = new QLabel(ConditionsCaption, this);
-    ConditionsLabel->setObjectName(QStringLiteral("ConditionsLabel"));
+    ConditionsLabel = makeLabel(this, "ConditionsLabel", ConditionsCaption);
     ConditionsLabel->setWordWrap(true);
     // Room for a dozen values before the text wraps onto a new line.
     ConditionsLabel->setMinimumWidth(ConditionsLabel->fontMetrics().averageCharWidth() * 48);
 
-    OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
+    QHBoxLayout* okCancel = okCancelRow(OkBtn, "OkBtn", CancelBtn);
     OkBtn->setEnabled(false);
-    CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label2_0, 0, 0);
@@ -80,8 +56,7 @@ void InitialCondForm::buildControls()
     grid->addWidget(ValueTxt, 1, 1);
     grid->addWidget(EnterValueBtn, 2, 1);
     grid->addWidget(ConditionsLabel, 3, 0, 1, 2);
-    grid->addWidget(OkBtn, 4, 0);
-    grid->addWidget(CancelBtn, 4, 1);
+    grid->addLayout(okCancel, 4, 0, 1, 2);
     grid->setRowMinimumHeight(3, ConditionsLabel->fontMetrics().height() * 3);
     grid->setSizeConstraint(QLayout::SetFixedSize); // fixed dialog border
 }
@@ -91,20 +66,6 @@ void InitialCondForm::connectControls()
     connect(SetNumBtn, &QPushButton::clicked, this, &InitialCondForm::SetNum);
     connect(EnterValueBtn, &QPushButton::clicked, this, &InitialCondForm::EnterValue);
     connect(OkBtn, &QPushButton::clicked, this, &InitialCondForm::Ok);
-    connect(CancelBtn, &QPushButton::clicked, this, &InitialCondForm::reject);
-}
-
-void InitialCondForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
-}
-
-void InitialCondForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!handleRunDialogKey(*this, *event, EscapeKey::Cancels))
-        QDialog::keyPressEvent(event);
 }
 
 void InitialCondForm::Activate()
@@ -162,12 +123,6 @@ void InitialCondForm::Ok()
     if (!m_success)
         m_prompts.showError(QStringLiteral("Failure setting initial conditions"));
     done(m_success ? Accepted : Rejected);
-}
-
-void InitialCondForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
 }
 
 } // namespace zelk

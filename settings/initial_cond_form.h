@@ -6,11 +6,8 @@
 // first values and leaves the later ones as an earlier entry left them.
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
-
-#include <QDialog>
+#include "settings/run_dialog.h"
 
 #include <cstdint>
 
@@ -21,34 +18,24 @@ class QPushButton;
 
 namespace zelk {
 
-class InitialCondForm : public QDialog {
+class InitialCondForm : public RunDialog {
     Q_OBJECT
 public:
     InitialCondForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return m_success; }
-
-    void reject() override; // Cancel, Esc and the title-bar close box
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    using RunDialog::GetSuccess;
 
 private:
     void buildControls();
     void connectControls();
 
-    void Activate();
+    void Activate() override;
     void SetNum();
     void EnterValue();
     void Ok();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
-
     float InitialConditions[MaxInitialConditions]{};
     std::int16_t m_entryIndex = 0;
     std::int16_t m_chosenCount = 0;
-    bool m_success = false;
 
     QLabel* Label2_0 = nullptr;
     QComboBox* NumInitCondComboBox = nullptr;

@@ -1,5 +1,6 @@
 #include "settings/pseudo_port_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 
@@ -9,64 +10,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace zelk {
-namespace {
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-// A caption above the box it names.
-QVBoxLayout* captioned(QLabel* caption, QWidget* box)
-{
-    caption->setBuddy(box);
-    auto* column = new QVBoxLayout;
-    column->addWidget(caption);
-    column->addWidget(box);
-    return column;
-}
-
-} // namespace
 
 PseudoPortForm::PseudoPortForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_engine(engine)
-    , m_prompts(prompts)
+    : RunDialog(engine, prompts, owner, "PseudoPortForm", QStringLiteral("PseudoPort"), FixedDialogFlags,
+                EscapeKey::Cancels)
 {
-    setObjectName(QStringLiteral("PseudoPortForm"));
-    setWindowTitle(QStringLiteral("PseudoPort"));
     setModal(true);
     buildControls();
 
     connect(IsDigitalChk, &QCheckBox::clicked, this, &PseudoPortForm::onIsDigitalClick);
     connect(Ok_btn, &QPushButton::clicked, this, &PseudoPortForm::onOk);
-    connect(CancelBtn, &QPushButton::clicked, this, &PseudoPortForm::reject);
 }
 
 void PseudoPortForm::buildControls()
 {
-    PortName = named(new QLabel(QStringLiteral("Port Name"), this), "PortName");
-    PortNameTxt = named(new QLineEdit(this), "PortNameTxt");
-    Label1 = named(new QLabel(QStringLiteral("Connected Physical Port"), this), "Label1");
-    PhyPortTxt = named(new QLineEdit(this), "PhyPortTxt");
-    IsDigitalChk = named(new QCheckBox(QStringLiteral("Is Digital"), this), "IsDigitalChk");
-    IsInputChk = named(new QCheckBox(QStringLiteral("Is Input"), this), "IsInputChk");
-    HighCap = named(new QLabel(QStringLiteral("High Bit"), this), "HighCap");
-    MaxTxt = named(new QLineEdit(this), "MaxTxt");
-    LowCap = named(new QLabel(QStringLiteral("LowBit"), this), "LowCap");
-    MinTxt = named(new QLineEdit(this), "MinTxt");
-    Ok_btn = named(new QPushButton(QStringLiteral("OK"), this), "Ok_btn");
-    CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
-    // No default button: Enter in a box stores nothing by itself.
-    Ok_btn->setAutoDefault(false);
-    CancelBtn->setAutoDefault(false);
+    PortName = makeLabel(this, "PortName", QStringLiteral("Port Name"));
+    PortNameTxt = makeTextBox(this, "PortNameTxt");
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Connected Physical Port"));
+    PhyPortTxt = makeTextBox(this, "PhyPortTxt");
+    IsDigitalChk = makeCheck(this, "IsDigitalChk", QStringLiteral("Is Digital"));
+    IsInputChk = makeCheck(this, "IsInputChk", QStringLiteral("Is Input"));
+    HighCap = makeLabel(this, "HighCap", QStringLiteral("High Bit"));
+    MaxTxt = makeTextBox(this, "MaxTxt");
+    LowCap = makeLabel(this, "LowCap", QStringLiteral("LowBit"));
+    MinTxt = makeTextBox(this, "MinTxt");
 
     auto* grid = new QGridLayout;
     grid->addLayout(captioned(PortName, PortNameTxt), 0, 0);
@@ -76,23 +46,15 @@ void PseudoPortForm::buildControls()
     grid->addLayout(captioned(HighCap, MaxTxt), 1, 1);
     grid->addLayout(captioned(LowCap, MinTxt), 1, 2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Ok_btn);
-    buttons->addWidget(CancelBtn);
+    // No default button: Enter in a box stores nothing by itself.
+    QHBoxLayout* buttons = okCancelRow(Ok_btn, "Ok_btn", CancelBtn);
+    buttons->insertStretch(0, 1);
 
     auto* form = new QVBoxLayout(this);
     form->addLayout(grid);
     form->addLayout(buttons);
     // A fixed border: the dialog keeps the size its contents need.
     form->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-void PseudoPortForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
 }
 
 // Every showing starts digital; texts and "Is Input" stay as last left.
@@ -144,12 +106,6 @@ void PseudoPortForm::storeEntry()
     m_phyPortName = toFixedName(PhyPortTxt->text(), NameForm::Terminated);
     m_isBinary = IsDigitalChk->isChecked() ? 1 : 0;
     m_isInput = IsInputChk->isChecked() ? 1 : 0;
-}
-
-void PseudoPortForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
 }
 
 } // namespace zelk

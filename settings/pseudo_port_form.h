@@ -7,11 +7,8 @@
 // stored values persist between showings.
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
-
-#include <QDialog>
+#include "settings/run_dialog.h"
 
 #include <cstdint>
 
@@ -22,12 +19,12 @@ class QPushButton;
 
 namespace zelk {
 
-class PseudoPortForm : public QDialog {
+class PseudoPortForm : public RunDialog {
     Q_OBJECT
 public:
     PseudoPortForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
 
-    bool GetSuccess() const { return m_success; }
+    using RunDialog::GetSuccess;
     // Both names with a terminator: up to 8 characters, a NUL, spaces.
     FixedName GetName() const { return m_name; }
     FixedName GetPhyPortName() const { return m_phyPortName; }
@@ -38,24 +35,14 @@ public:
     float GetAnalogMax() const { return m_analogMax; }
     float GetAnalogMin() const { return m_analogMin; }
 
-    // Cancel, Esc and the close box all end a showing here.
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildControls();
-    void Activate();
+    void Activate() override;
     void onIsDigitalClick();
     void onOk();
     void storeEntry();
     void showRangeCaptions();
 
-    IEngine& m_engine;
-    IPrompts& m_prompts;
-
-    bool m_success = false;
     FixedName m_name{};
     FixedName m_phyPortName{};
     std::uint8_t m_isBinary = 0;

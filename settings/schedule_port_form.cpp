@@ -1,17 +1,15 @@
 #include "settings/schedule_port_form.h"
 
+#include "engine/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
-#include "settings/run_keys.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace zelk {
@@ -29,62 +27,29 @@ QStringList schedulablePortNames(const PhysicalPortInfo& info)
 }
 
 SchedulePortForm::SchedulePortForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : QDialog(owner), m_engine(engine), m_prompts(prompts)
+    : RunDialog(engine, prompts, owner, "SchedulePortForm", QStringLiteral("Schedule Port Update"),
+                FixedDialogFlags, EscapeKey::DoesNothing)
 {
-    setObjectName(QStringLiteral("SchedulePortForm"));
-    setWindowTitle(QStringLiteral("Schedule Port Update"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     connect(OkBtn, &QPushButton::clicked, this, &SchedulePortForm::Ok);
-    connect(CancelBtn, &QPushButton::clicked, this, &SchedulePortForm::reject);
 }
 
 void SchedulePortForm::buildControls()
 {
     PhyPortComboBox = new QComboBox(this);
     PhyPortComboBox->setObjectName(QStringLiteral("PhyPortComboBox"));
+    PhyPortComboBox->setEditable(false);
     PhyPortComboBox->setMinimumContentsLength(NameWidth);
     PhyPortComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Label1 = new QLabel(QStringLiteral("Physical Port Name"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setBuddy(PhyPortComboBox);
-
-    PeriodTxt = new QLineEdit(this);
-    PeriodTxt->setObjectName(QStringLiteral("PeriodTxt"));
-    Label2 = new QLabel(QStringLiteral("Period in Ms"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setBuddy(PeriodTxt);
-
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setAutoDefault(false);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Physical Port Name"));
+    PeriodTxt = makeTextBox(this, "PeriodTxt");
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Period in Ms"));
 
     auto* column = new QVBoxLayout(this);
-    column->addWidget(Label1);
-    column->addWidget(PhyPortComboBox);
-    column->addWidget(Label2);
-    column->addWidget(PeriodTxt);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    column->addLayout(buttons);
+    column->addLayout(captioned(Label1, PhyPortComboBox));
+    column->addLayout(captioned(Label2, PeriodTxt));
+    column->addLayout(okCancelRow(OkBtn, "OkBtn", CancelBtn));
     column->setSizeConstraint(QLayout::SetFixedSize); // fixed dialog border
-}
-
-void SchedulePortForm::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        Activate();
-    QDialog::showEvent(event);
-}
-
-void SchedulePortForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!handleRunDialogKey(*this, *event, EscapeKey::DoesNothing))
-        QDialog::keyPressEvent(event);
 }
 
 void SchedulePortForm::Activate()
@@ -128,12 +93,6 @@ void SchedulePortForm::Ok()
     if (!m_success)
         m_prompts.showError(QStringLiteral("Error setting prot activity"));
     done(m_success ? Accepted : Rejected);
-}
-
-void SchedulePortForm::reject()
-{
-    m_success = false;
-    QDialog::reject();
 }
 
 } // namespace zelk

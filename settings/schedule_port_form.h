@@ -6,11 +6,9 @@
 // and keeps the dialog open; otherwise it sends the schedule and hides.
 #pragma once
 
-#include "engine/iengine.h"
-#include "engine/prompts.h"
 #include "engine/records.h"
+#include "settings/run_dialog.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class QComboBox;
@@ -25,30 +23,19 @@ namespace zelk {
 // read as 32 and negative counts as none.
 QStringList schedulablePortNames(const PhysicalPortInfo& info);
 
-class SchedulePortForm : public QDialog {
+class SchedulePortForm : public RunDialog {
     Q_OBJECT
 public:
     static constexpr std::int32_t MinPeriodMs = 25;
 
     SchedulePortForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    bool GetSuccess() const { return m_success; }
-
-    void reject() override; // Cancel and the title-bar close box
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    using RunDialog::GetSuccess;
 
 private:
     void buildControls();
 
-    void Activate();
+    void Activate() override;
     void Ok();
-
-    IEngine& m_engine;
-    IPrompts& m_prompts;
-
-    bool m_success = false;
 
     QLabel* Label1 = nullptr;
     QComboBox* PhyPortComboBox = nullptr;
