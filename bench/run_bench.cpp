@@ -7,15 +7,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,7 +122,82 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Lateness of each step's start after its release time, over a real run.
+bool onPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::filesystem::path dir(std::string(rest.substr(0, colon)));
+        std::error_code ec;
+        if (!dir.empty() && std::filesystem::is_regular_file(dir / program, ec))
+            return true;
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return false;
+}
+
+struct CyclictestResult {
+    bool Ran = false;
+    double P99Us = 0.0;
+    double MaxUs = 0.0;
+};
+
+// cyclictest (rt-tests) at the run's interval, priority and duration, for
+// the 1.5x comparison of the 99th percentile in the same sitting. Its
+// histogram has 1 us bins like ours; the percentile is given as the upper
+// edge of its bin, as ours is.
+CyclictestResult runCyclictest(int hz, double runFor, bool realTime)
+{
+    CyclictestResult result;
+    if (!onPath("cyclictest"))
+        return result;
+    constexpr int HistogramUs = 10000;
+    const int intervalUs = 1'000'000 / hz;
+    const int durationS = std::max(1, static_cast<int>(runFor + 0.5));
+    const std::string command = "cyclictest -m -q -p " + std::to_string(realTime ? 80 : 0) + " -i " +
+                                std::to_string(intervalUs) + " -D " + std::to_string(durationS) +
+                                " -h " + std::to_string(HistogramUs) + " 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    std::vector<long long> bins(HistogramUs, 0);
+    long long total = 0, overflows = 0, maxUs = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        long long a = 0, b = 0;
+        if (std::sscanf(line, "%lld %lld", &a, &b) == 2 && a >= 0 && a < HistogramUs)
+            bins[static_cast<std::size_t>(a)] += b;
+        else if (std::sscanf(line, "# Histogram Overflows: %lld", &a) == 1)
+            overflows += a;
+        else if (std::sscanf(line, "# Max Latencies: %lld", &a) == 1)
+            maxUs = std::max(maxUs, a);
+    }
+    const int status = ::pclose(pipe);
+    for (long long c : bins)
+        total += c;
+    total += overflows;
+    if (status != 0 || total == 0)
+        return result;
+    const long long want = static_cast<long long>(0.99 * static_cast<double>(total - 1)) + 1;
+    long long seen = 0;
+    result.P99Us = static_cast<double>(maxUs);
+    for (int i = 0; i < HistogramUs; ++i) {
+        seen += bins[static_cast<std::size_t>(i)];
+        if (seen >= want) {
+            result.P99Us = std::min(static_cast<double>(i + 1), static_cast<double>(maxUs));
+            break;
+        }
+    }
+    result.MaxUs = static_cast<double>(maxUs);
+    result.Ran = true;
+    return result;
+}
+
+// Lateness of each step's start after its release time, over a real run,
+// then cyclictest at the same interval for as long when it is installed.
 void BM_WakeUpLateness(benchmark::State& state)
 {
     const int hz = static_cast<int>(state.range(0));
@@ -141,6 +220,12 @@ void BM_WakeUpLateness(benchmark::State& state)
     state.counters["overruns"] = static_cast<double>(stats.Overruns);
     state.counters["overrun_pct"] = stats.Steps ? 100.0 * static_cast<double>(stats.Overruns) / static_cast<double>(stats.Steps) : 0.0;
     state.counters["realtime"] = stats.RealTime ? 1 : 0;
+    if (const auto ct = runCyclictest(hz, runFor, stats.RealTime); ct.Ran) {
+        state.counters["cyclictest_p99_us"] = ct.P99Us;
+        state.counters["cyclictest_max_us"] = ct.MaxUs;
+        // The goal is at most 1.5.
+        state.counters["p99_vs_cyclictest"] = ct.P99Us > 0 ? stats.LatenessP99Us / ct.P99Us : 0.0;
+    }
 }
 BENCHMARK(BM_WakeUpLateness)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
