@@ -1,8 +1,6 @@
 #include "plant/nonlinear_form.h"
 
-#include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/plant/plant_fixture.h"
 
 #include <QTest>
 
@@ -13,20 +11,14 @@ namespace {
 
 const QString SetPlant = QStringLiteral("CallSetPlantNonlinear");
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    NonlinearForm form{engine, prompts, nullptr};
-    DialogDriver ui{form};
+struct Fixture : PlantFixture<NonlinearForm> {
 
-    Fixture() { form.show(); }
+    Fixture() : PlantFixture(SetPlant) {}
 
     void setSize(int states, int inputs, int outputs)
     {
-        ui.select("NumStatesComboBox", states - 1);
-        ui.select("NumInputsComboBox", inputs - 1);
-        ui.select("NumOutputsComboBox", outputs - 1);
-        ui.click("SetPlantSizesBtn");
+        selectCounts({{"NumStatesComboBox", states}, {"NumInputsComboBox", inputs}, {"NumOutputsComboBox", outputs}},
+                     "SetPlantSizesBtn");
     }
     // One equation of `terms` terms; term t gets coefficient base + t, every
     // power 2 and every input flagged.
@@ -62,11 +54,6 @@ struct Fixture {
         enterEqValues(states);
         for (int e = 0; e < states + outputs; ++e)
             enterEquation(states, inputs, terms, float(10 * e));
-    }
-    QByteArray sent() const
-    {
-        const EngineCall* call = engine.last(SetPlant);
-        return call ? call->record : QByteArray();
     }
 };
 

@@ -1,9 +1,7 @@
 #include "plant/num_denom_form.h"
 
 #include "plant/poly_pattern.h"
-#include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/plant/plant_fixture.h"
 
 #include <QTest>
 
@@ -15,13 +13,9 @@ namespace {
 const QString SetPlant = QStringLiteral("CallSetPlantTF");
 const QString OrderError = QStringLiteral("Denominator must be > or = numerator order");
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    NumDenomForm form{engine, prompts, nullptr};
-    DialogDriver ui{form};
+struct Fixture : PlantFixture<NumDenomForm> {
 
-    Fixture() { form.show(); }
+    Fixture() : PlantFixture(SetPlant) {}
 
     void setOrder(int num, int denom)
     {
@@ -44,11 +38,6 @@ struct Fixture {
     QStringList enterDenom(const QList<float>& values)
     {
         return enter("DenomTxt", "DenomValBtn", "DenomInputLabel", values);
-    }
-    QByteArray sent() const
-    {
-        const EngineCall* call = engine.last(SetPlant);
-        return call ? call->record : QByteArray();
     }
 };
 

@@ -1,9 +1,7 @@
 #include "plant/num_denom_matrix.h"
 
 #include "plant/poly_pattern.h"
-#include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/plant/plant_fixture.h"
 
 #include <QTest>
 
@@ -18,19 +16,13 @@ constexpr int CellSize = 136;
 
 int cellAt(int row, int col) { return CellSize * (4 * row + col); }
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    NumDenomMatrix form{engine, prompts, nullptr};
-    DialogDriver ui{form};
+struct Fixture : PlantFixture<NumDenomMatrix> {
 
-    Fixture() { form.show(); }
+    Fixture() : PlantFixture(SetPlant) {}
 
     void setValues(int inputs, int outputs)
     {
-        ui.select("NumInputsComboBox", inputs - 1);
-        ui.select("NumOutputsComboBox", outputs - 1);
-        ui.click("SetInOutValsBtn");
+        selectCounts({{"NumInputsComboBox", inputs}, {"NumOutputsComboBox", outputs}}, "SetInOutValsBtn");
     }
     void setOrder(int num, int denom)
     {
@@ -58,11 +50,6 @@ struct Fixture {
             enterCell(0, 0, baseStep * (k + 1));
     }
     FractionBar* bar() const { return ui.find<FractionBar>("Line1"); }
-    QByteArray sent() const
-    {
-        const EngineCall* call = engine.last(SetPlant);
-        return call ? call->record : QByteArray();
-    }
 };
 
 } // namespace

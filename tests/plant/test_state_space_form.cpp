@@ -1,8 +1,6 @@
 #include "plant/state_space_form.h"
 
-#include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/plant/plant_fixture.h"
 
 #include <QTest>
 
@@ -35,20 +33,14 @@ const Step& stepNamed(const QString& button)
     return AllSteps[0];
 }
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    StateSpaceForm form{engine, prompts, nullptr};
-    DialogDriver ui{form};
+struct Fixture : PlantFixture<StateSpaceForm> {
 
-    Fixture() { form.show(); }
+    Fixture() : PlantFixture(SetPlant) {}
 
     void setSize(int states, int inputs, int outputs)
     {
-        ui.select("NumStatesComboBox", states - 1);
-        ui.select("NumInputsComboBox", inputs - 1);
-        ui.select("NumOutputsComboBox", outputs - 1);
-        ui.click("SetPlantSizesBtn");
+        selectCounts({{"NumStatesComboBox", states}, {"NumInputsComboBox", inputs}, {"NumOutputsComboBox", outputs}},
+                     "SetPlantSizesBtn");
     }
     // Presses a step's button until it is done; returns the prompts shown.
     QStringList finish(const Step& step, const QString& value = QStringLiteral("0"))
@@ -65,11 +57,6 @@ struct Fixture {
     {
         for (const Step& step : AllSteps)
             finish(step);
-    }
-    QByteArray sent() const
-    {
-        const EngineCall* call = engine.last(SetPlant);
-        return call ? call->record : QByteArray();
     }
 };
 

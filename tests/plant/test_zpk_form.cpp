@@ -1,8 +1,6 @@
 #include "plant/zpk_form.h"
 
-#include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/plant/plant_fixture.h"
 
 #include <QTest>
 
@@ -13,13 +11,9 @@ namespace {
 
 const QString SetPlant = QStringLiteral("CallSetPlantZPK");
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    ZPKForm form{engine, prompts, nullptr};
-    DialogDriver ui{form};
+struct Fixture : PlantFixture<ZPKForm> {
 
-    Fixture() { form.show(); }
+    Fixture() : PlantFixture(SetPlant) {}
 
     void addPole(const QString& real, const QString& complex)
     {
@@ -37,11 +31,6 @@ struct Fixture {
     {
         ui.type("FreqTxt", frequency);
         ui.click("OkBtn");
-    }
-    QByteArray sent() const
-    {
-        const EngineCall* call = engine.last(SetPlant);
-        return call ? call->record : QByteArray();
     }
 };
 

@@ -1,8 +1,6 @@
 #include "plant/zpk_matrix_form.h"
 
-#include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/plant/plant_fixture.h"
 
 #include <QTest>
 
@@ -16,24 +14,17 @@ constexpr int CellSize = 228;
 
 int cellAt(int row, int col) { return CellSize * (4 * row + col); }
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    ZpkMatrixForm form{engine, prompts, nullptr};
-    DialogDriver ui{form};
+struct Fixture : PlantFixture<ZpkMatrixForm> {
 
     // Every cell takes the frequency box, which starts empty.
-    Fixture()
+    Fixture() : PlantFixture(SetPlant)
     {
-        form.show();
         ui.type("FreqTxt", QStringLiteral("10"));
     }
 
     void setValues(int inputs, int outputs)
     {
-        ui.select("NumInputsComboBox", inputs - 1);
-        ui.select("NumOutputsComboBox", outputs - 1);
-        ui.click("SetInOutValsBtn");
+        selectCounts({{"NumInputsComboBox", inputs}, {"NumOutputsComboBox", outputs}}, "SetInOutValsBtn");
     }
     void addPole(const QString& real, const QString& complex)
     {
@@ -55,11 +46,6 @@ struct Fixture {
         for (int r = 0; r < outputs; ++r)
             for (int c = 0; c < inputs; ++c)
                 addCell(r, c);
-    }
-    QByteArray sent() const
-    {
-        const EngineCall* call = engine.last(SetPlant);
-        return call ? call->record : QByteArray();
     }
 };
 
