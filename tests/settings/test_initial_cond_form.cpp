@@ -1,7 +1,6 @@
 #include "settings/initial_cond_form.h"
 
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/settings/form_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,32 +18,15 @@ using Conditions = std::array<float, MaxInitialConditions>;
 
 namespace {
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    InitialCondForm form{engine, prompts, nullptr};
-
-    template <typename T>
-    T* get(const char* name)
-    {
-        auto* found = form.findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QPushButton* button(const char* name) { return get<QPushButton>(name); }
-    QString text(const char* label) { return get<QLabel>(label)->text(); }
+struct Fixture : FormFixture<InitialCondForm> {
+    QString text(const char* label) { return ui.label(QLatin1String(label)); }
 
     void chooseCount(int count)
     {
-        get<QComboBox>("NumInitCondComboBox")->setCurrentIndex(count - 1);
-        button("SetNumBtn")->click();
+        ui.select(QStringLiteral("NumInitCondComboBox"), count - 1);
+        ui.click(QStringLiteral("SetNumBtn"));
     }
-    void enter(const QString& value)
-    {
-        get<QLineEdit>("ValueTxt")->setText(value);
-        button("EnterValueBtn")->click();
-    }
+    void enter(const QString& value) { ui.enter(QStringLiteral("ValueTxt"), value, QStringLiteral("EnterValueBtn")); }
     void enterAll(int count, const QStringList& values)
     {
         chooseCount(count);

@@ -1,7 +1,6 @@
 #include "settings/io_update_form.h"
 
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/settings/form_fixture.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -14,19 +13,7 @@ using namespace zelk::test;
 
 namespace {
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    IOUpdateForm form{engine, prompts, nullptr};
-
-    template <typename T = QPushButton>
-    T* get(const QString& name)
-    {
-        auto* found = form.findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
+struct Fixture : FormFixture<IOUpdateForm> {
     QLineEdit* period() { return get<QLineEdit>(QStringLiteral("PeriodTxt")); }
     void ok() { get(QStringLiteral("OKBtn"))->click(); }
     std::vector<std::int32_t> sent()

@@ -2,8 +2,7 @@
 // box leave, and what a new showing resets.
 #include "settings/pseudo_port_form.h"
 
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/settings/form_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,22 +27,14 @@ struct Entry {
     QString min;
 };
 
-class Fixture {
-public:
-    FakeEngine engine;
-    FakePrompts prompts;
-    PseudoPortForm form{engine, prompts, nullptr};
-
+struct Fixture : FormFixture<PseudoPortForm> {
     template <typename T>
     T* control(const char* name)
     {
-        auto* found = form.findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return get<T>(QLatin1String(name));
     }
     QLineEdit* box(const char* name) { return control<QLineEdit>(name); }
-    QString caption(const char* name) { return control<QLabel>(name)->text(); }
+    QString caption(const char* name) { return ui.label(QLatin1String(name)); }
 
     void type(const char* boxName, const QString& text)
     {

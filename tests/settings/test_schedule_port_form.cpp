@@ -1,8 +1,7 @@
 #include "settings/schedule_port_form.h"
 
 #include "engine/fixed_name.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/settings/form_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -38,18 +37,13 @@ PhysicalPortInfo device(std::initializer_list<const char*> analog, std::initiali
     return info;
 }
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    SchedulePortForm form{engine, prompts, nullptr};
-
+struct Fixture : FormFixture<SchedulePortForm> {
     explicit Fixture(const PhysicalPortInfo& info = device({"A1", "A2"}, {"D1"}))
     {
         engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), info);
     }
-    QComboBox* ports() { return form.findChild<QComboBox*>(QStringLiteral("PhyPortComboBox")); }
-    QLineEdit* period() { return form.findChild<QLineEdit*>(QStringLiteral("PeriodTxt")); }
-    QPushButton* button(const char* name) { return form.findChild<QPushButton*>(QLatin1String(name)); }
+    QComboBox* ports() { return get<QComboBox>(QStringLiteral("PhyPortComboBox")); }
+    QLineEdit* period() { return get<QLineEdit>(QStringLiteral("PeriodTxt")); }
     QStringList items()
     {
         QStringList list;

@@ -1,7 +1,6 @@
 #include "settings/set_dmethod_form.h"
 
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/settings/form_fixture.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,19 +11,7 @@ using namespace zelk::test;
 
 namespace {
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    SetDMethodForm form{engine, prompts, nullptr};
-
-    template <typename T = QPushButton>
-    T* get(const QString& name)
-    {
-        auto* found = form.findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
+struct Fixture : FormFixture<SetDMethodForm> {
     QRadioButton* option(const QString& name) { return get<QRadioButton>(name); }
     std::vector<std::int32_t> sent()
     {
