@@ -1,5 +1,5 @@
-// The main window's "Set Plant State Space", "Set Plant TF" and "Set ZPK"
-// buttons, driving the real dialogs through the dialog-runner seam.
+// The main window's six plant buttons, driving the real dialogs through the
+// dialog-runner seam.
 #include "main/zelk_main.h"
 
 #include "tests/support/dialog_driver.h"
@@ -73,6 +73,61 @@ void enterZpk(QDialog& dialog, Ending ending)
     finish(ui, dialog, ending, "OkBtn");
 }
 
+void enterTfMatrix(QDialog& dialog, Ending ending)
+{
+    DialogDriver ui(dialog);
+    ui.select("NumInputsComboBox", 1);
+    ui.select("NumOutputsComboBox", 1);
+    ui.click("SetInOutValsBtn");
+    for (int cell = 0; cell < 4; ++cell) {
+        ui.select("OrderNumComboBox", 0);
+        ui.select("OrderDenomComboBox", 1);
+        ui.click("SetOrderBtn");
+        ui.enter("NumTxt", QStringLiteral("1"), "NumValBtn");
+        ui.enter("DenomTxt", QStringLiteral("1"), "DenomValBtn");
+        ui.enter("DenomTxt", QStringLiteral("2"), "DenomValBtn");
+        ui.click("EnterTFBtn");
+    }
+    finish(ui, dialog, ending, "OKBtn");
+}
+
+void enterZpkMatrix(QDialog& dialog, Ending ending)
+{
+    DialogDriver ui(dialog);
+    ui.type("FreqTxt", QStringLiteral("100"));
+    ui.select("NumInputsComboBox", 1);
+    ui.select("NumOutputsComboBox", 0);
+    ui.click("SetInOutValsBtn");
+    for (int cell = 0; cell < 2; ++cell) {
+        ui.type("RealPoleTxt", QStringLiteral("-1"));
+        ui.click("AddPoleBtn");
+        ui.click("AddZPKBtn");
+    }
+    finish(ui, dialog, ending, "OkBtn");
+}
+
+void enterNonlinear(QDialog& dialog, Ending ending)
+{
+    DialogDriver ui(dialog);
+    ui.select("NumStatesComboBox", 1);
+    ui.select("NumInputsComboBox", 0);
+    ui.select("NumOutputsComboBox", 0);
+    ui.click("SetPlantSizesBtn");
+    ui.click("InputNameBtn");
+    ui.click("OutputNameBtn");
+    ui.click("EqValBtn");
+    ui.click("EqValBtn");
+    ui.select("NumTermsComboBox", 0);
+    for (int equation = 0; equation < 3; ++equation) {
+        ui.click("SetTermsBtn");
+        ui.enter("StatePowerTxt", QStringLiteral("1"), "StatePowBtn");
+        ui.click("StatePowBtn");
+        ui.click("InputBtn");
+        ui.click("SetTermBtn");
+    }
+    finish(ui, dialog, ending, "OkBtn");
+}
+
 using Entry = void (*)(QDialog&, Ending);
 
 } // namespace
@@ -80,16 +135,17 @@ using Entry = void (*)(QDialog&, Ending);
 Q_DECLARE_METATYPE(Ending)
 Q_DECLARE_METATYPE(Entry)
 
-class TestSingleWiring : public QObject {
+class TestPlantWiring : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void plantDialogRefreshesSummaryOnSuccessOnly_data();
     void plantDialogRefreshesSummaryOnSuccessOnly();
     void dialogIsKeptBetweenShowings();
+    void matrixDialogIsKeptBetweenShowings();
     void modalShowingEndsByOk();
 };
 
-void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
+void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
 {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("routine");
@@ -107,6 +163,9 @@ void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
         {"state space", "SetPlantSSBtn", "CallSetPlantStateSpace", enterStateSpace, nullptr},
         {"TF", "SetPlantTFBtn", "CallSetPlantTF", enterTf, "Failed To Set Plant"},
         {"ZPK", "SetPlantZPK", "CallSetPlantZPK", enterZpk, "Error Setting Plant"},
+        {"TF matrix", "SetPlantTfMatrixBtn", "CallSetPlantTFMatrix", enterTfMatrix, "Error Setting Plant"},
+        {"ZPK matrix", "SetPlantZPKMatrixBtn", "CallSetPlantZPKMatrix", enterZpkMatrix, "Failed to Set Plant"},
+        {"nonlinear", "NonlinearBtn", "CallSetPlantNonlinear", enterNonlinear, "Error Setting Plant"},
     };
     const struct {
         const char* name;
@@ -126,7 +185,7 @@ void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
         }
 }
 
-void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly()
+void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly()
 {
     QFETCH(QByteArray, button);
     QFETCH(QString, routine);
@@ -168,7 +227,7 @@ void TestSingleWiring::plantDialogRefreshesSummaryOnSuccessOnly()
 }
 
 // Made once: the second showing finds the first one's lists and boxes.
-void TestSingleWiring::dialogIsKeptBetweenShowings()
+void TestPlantWiring::dialogIsKeptBetweenShowings()
 {
     FakeEngine engine;
     FakePrompts prompts;
@@ -204,8 +263,32 @@ void TestSingleWiring::dialogIsKeptBetweenShowings()
     QCOMPARE(sent.Denom[1], 2.0f);
 }
 
+// The matrix dialogs are made once too: the second showing starts a new entry
+// on the same record.
+void TestPlantWiring::matrixDialogIsKeptBetweenShowings()
+{
+    FakeEngine engine;
+    FakePrompts prompts;
+    ZelkMain window(engine, prompts);
+    QDialog* first = nullptr;
+    int shown = 0;
+    window.setDialogRunner([&](QDialog& dialog) {
+        if (!first)
+            first = &dialog;
+        QCOMPARE(&dialog, first);
+        ++shown;
+        dialog.show();
+        enterZpkMatrix(dialog, Ending::Ok);
+    });
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("SetPlantZPKMatrixBtn"));
+    button->click();
+    button->click();
+    QCOMPARE(shown, 2);
+    QCOMPARE(engine.count(QStringLiteral("CallSetPlantZPKMatrix")), 2);
+}
+
 // The production runner: exec() returns once OK hides the dialog.
-void TestSingleWiring::modalShowingEndsByOk()
+void TestPlantWiring::modalShowingEndsByOk()
 {
     FakeEngine engine;
     FakePrompts prompts;
@@ -223,5 +306,5 @@ void TestSingleWiring::modalShowingEndsByOk()
     QCOMPARE(sent.Poles[0].Real, -1);
 }
 
-QTEST_MAIN(TestSingleWiring)
-#include "test_single_wiring.moc"
+QTEST_MAIN(TestPlantWiring)
+#include "test_plant_wiring.moc"
