@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -174,6 +175,31 @@ private Q_SLOTS:
         child(f.window, button)->click();
         QCOMPARE(f.shown, first);
         QCOMPARE(f.engine.calls.size(), std::size_t{1});
+    }
+
+    // Every caption and prompt names its control for the keyboard and for
+    // screen readers; only the list of entered conditions captions nothing.
+    void everyCaptionHasItsBuddy_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char* button :
+             {"SetInitialConditionsBtn", "SetDMethod", "UpdateMethodBtn", "SchedPhyPortsBtn", "AddPortBtn"})
+            QTest::newRow(button) << QString::fromLatin1(button);
+    }
+    void everyCaptionHasItsBuddy()
+    {
+        QFETCH(QString, button);
+        Fixture f;
+        QStringList bare;
+        f.drive = [&bare](QDialog& dialog) {
+            for (auto* label : dialog.findChildren<QLabel*>())
+                if (!label->buddy() && label->objectName() != QLatin1String("ConditionsLabel"))
+                    bare << label->objectName();
+            click(dialog, "CancelBtn");
+        };
+        child(f.window, button)->click();
+        QVERIFY(f.shown);
+        QCOMPARE(bare, QStringList{});
     }
 
     void schedUpdateRefreshesOnSuccessOnly_data()
