@@ -82,8 +82,11 @@ void ZelkMain::connectViews()
     connect(ClearPlantBtn, &QPushButton::clicked, this, &ZelkMain::onClearPlant);
     connect(GetPhyPortsBtn, &QPushButton::clicked, this, &ZelkMain::UpdatePhyPortList);
 
-    // A selection changes by mouse or keyboard; a refresh leaves none.
+    // A selection changes by mouse or keyboard; a refresh leaves none. A
+    // click on the line already selected changes no selection but still
+    // shows its details, which a refused removal may have cleared.
     connect(PseudoPortList, &QListWidget::itemSelectionChanged, this, &ZelkMain::onPseudoPortListClick);
+    connect(PseudoPortList, &QListWidget::itemClicked, this, &ZelkMain::onPseudoPortListClick);
     connect(RemovePortBtn, &QPushButton::clicked, this, &ZelkMain::onRemovePort);
     connect(ClearPortsBtn, &QPushButton::clicked, this, &ZelkMain::onClearPorts);
     connect(LoadPortsBtn, &QPushButton::clicked, this, &ZelkMain::onLoadPorts);

@@ -417,6 +417,24 @@ private Q_SLOTS:
         QVERIFY(f.button(QStringLiteral("RemovePortBtn"))->isEnabled());
     }
 
+    // A click on the line still selected shows its details again: after a
+    // refused removal whose refresh also failed, the details are gone.
+    void clickOnSelectedLineShowsDetailsAgain()
+    {
+        Fixture f;
+        const PseudoPortTable table = portTableOf({"p0", "p1"});
+        f.listPorts(table);
+        f.clickPseudoPort(1);
+        f.engine.setResult(QStringLiteral("CallRemovePort"), 0);
+        f.engine.setResult(QStringLiteral("CallGetPorts"), 0);
+        f.click(QStringLiteral("RemovePortBtn"));
+        QCOMPARE(f.lines("PseudoPortList"), QStringList({"p0", "p1"}));
+        QCOMPARE(f.lines("PseudoPortInfoList"), QStringList());
+
+        f.clickPseudoPort(1);
+        QCOMPARE(f.lines("PseudoPortInfoList"), pseudoPortLines(table.Ports[1]));
+    }
+
     // The engine is handed the window's copy, and hostile counts are cut.
     void refreshPassesCopy_data()
     {
