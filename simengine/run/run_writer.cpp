@@ -121,12 +121,14 @@ void RunWriter::resetCounters() noexcept
 
 bool RunWriter::enable(const std::string& path)
 {
+    // The log in use is completed and closed before the new one is
+    // truncated: it may be the same file.
+    disable();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         m_sink.critical("Cannot open IO log file " + path);
         return false;
     }
-    disable();
     Command c;
     c.Open = file;
     submit(std::move(c));

@@ -95,8 +95,9 @@ public:
     // Fills the record with the oldest snapshot kept; unchanged when none.
     void fetchSnapshot(zelk::IoSnapshot* snapshot);
 
-    // Opens (truncates) the CSV file; rows go to it from the next step on,
-    // under a header of the current or next run's names.
+    // Closes the log in use, then opens (truncates) the CSV file; rows go to
+    // it from the next step on, under a header of the current or next run's
+    // names.
     bool enableIoLog(const std::string& path);
     // Writes every row logged so far and closes the file. No-op when off.
     void disableIoLog();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -284,8 +285,16 @@ TEST(Runner, LogSwitchedOnMidRunStartsWithItsHeaderAndLosesNoRowTillOff)
     ASSERT_TRUE(runner.start(firstOrderLag(2000, 0.05, 0.0, zelk::Forward)));
     std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(runner.enableIoLog(path));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(60ms);
+    // Switched on again on the same file, for less time than the first log
+    // filled: it starts afresh, whole.
+    ASSERT_TRUE(runner.enableIoLog(path));
+    std::this_thread::sleep_for(20ms);
     runner.disableIoLog();
+    std::ifstream raw(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find('\0'), std::string::npos) << "the old log wrote into the new one";
+    EXPECT_EQ(bytes.rfind("time_ms", std::string::npos), 0u) << "one header, at the top";
     std::string header;
     const auto rows = readCsv(path, header);
     EXPECT_EQ(header, "time_ms,u,y");
