@@ -1,17 +1,16 @@
 // The text of the four views, straight from the records.
 #include "main/render.h"
 
-#include "engine/fixed_name.h"
+#include "tests/main/view_records.h"
 
 #include <QTest>
 
 #include <cstring>
 
 using namespace zelk;
+using namespace zelk::test;
 
 namespace {
-
-FixedName name(const char* text) { return toFixedName(QString::fromLatin1(text), NameForm::Terminated); }
 
 // A plant whose every float is 7 and every name "zz", so a rendering that
 // reads past a count shows it.
@@ -265,13 +264,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QStringList>("lines");
-        PseudoPortSpec digital{};
-        digital.Name = name("p1");
-        digital.PhyPortName = name("DIO0");
-        digital.IsBinary = 1;
-        digital.IsInput = 1;
-        digital.BinaryMax = 7;
-        digital.BinaryMin = 0;
+        PseudoPortSpec digital = digitalInputPort("p1");
         digital.AnalogMax = 99; // not its kind: never shown
         QTest::newRow("digital input") << QByteArray(reinterpret_cast<const char*>(&digital), sizeof digital)
                                        << QStringList({"Pseudo Port:  p1", "  Connected Phy Port:  DIO0",

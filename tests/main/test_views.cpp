@@ -7,6 +7,7 @@
 #include "main/render.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
+#include "tests/main/view_records.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -23,8 +24,6 @@ using namespace zelk::test;
 
 namespace {
 
-FixedName name(const char* text) { return toFixedName(QString::fromLatin1(text), NameForm::Terminated); }
-
 QStringList linesOf(const QListWidget& list)
 {
     QStringList lines;
@@ -37,12 +36,7 @@ PseudoPortTable portTableOf(std::initializer_list<const char*> names)
 {
     PseudoPortTable table{};
     for (const char* portName : names) {
-        PseudoPortSpec& port = table.Ports[table.PortCount++];
-        port.Name = name(portName);
-        port.PhyPortName = name("DIO0");
-        port.IsBinary = 1;
-        port.IsInput = 1;
-        port.BinaryMax = 7;
+        table.Ports[table.PortCount++] = digitalInputPort(portName);
     }
     return table;
 }
@@ -281,14 +275,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("digital");
         QTest::addColumn<QByteArray>("expected");
-        PseudoPortSpec digital{};
-        digital.Name = name("p1");
-        digital.PhyPortName = name("DIO0");
-        digital.IsBinary = 1;
-        digital.IsInput = 1;
-        digital.BinaryMax = 7;
-        digital.BinaryMin = 0;
-        QTest::newRow("digital input: voltages zero") << true << bytesOf(digital);
+        QTest::newRow("digital input: voltages zero") << true << bytesOf(digitalInputPort("p1"));
         PseudoPortSpec analog{};
         analog.Name = name("p1");
         analog.PhyPortName = name("DIO0");
