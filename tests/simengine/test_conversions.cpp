@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -416,7 +417,8 @@ TEST_F(PlantStore, PlantLockedWhileTheRunIsUnderWay)
     CallStartExecution();
     EXPECT_NE(CallIsReadyForExecution(), 0);
     EXPECT_TRUE(drainCritical().empty());
-    EXPECT_EQ(drainInfo(), std::vector<std::string>{"Already running"});
+    const auto info = drainInfo(); // the run thread's own notes may come along
+    EXPECT_EQ(std::count(info.begin(), info.end(), "Already running"), 1);
     auto t = tf({1}, {1, 5});
     expectRefusedOnce(CallSetPlantTF(&t), before, false);
     expectRefusedOnce(CallClearPlant(), before, false);
