@@ -242,12 +242,7 @@ void NonlinearForm::EnterListValue(ListKind kind)
     case ListKindCount: return;
     }
 
-    if (step.counter.advance(count)) {
-        step.button->setEnabled(false);
-        step.label->setText(CompleteText);
-    } else {
-        step.label->setText(step.counter.prompt(step.prefix));
-    }
+    advanceStep(step.counter, count, step.label, step.button, step.prefix);
     OkCheck();
 }
 
@@ -304,12 +299,7 @@ void NonlinearForm::SetStatePow()
     }
     term->StatePowers[m_powers.index] = *power;
 
-    if (m_powers.advance(numStates())) {
-        StatePowBtn->setEnabled(false);
-        StatePowerLabel->setText(CompleteText);
-    } else {
-        StatePowerLabel->setText(m_powers.prompt(QStringLiteral("Power of State ")));
-    }
+    advanceStep(m_powers, numStates(), StatePowerLabel, StatePowBtn, QStringLiteral("Power of State "));
     if (m_powers.done && m_inputs.done)
         SetTermBtn->setEnabled(true);
 }

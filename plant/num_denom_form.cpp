@@ -153,12 +153,7 @@ void NumDenomForm::EnterCoefficient(CoefficientStep& step)
     if (!step.cursor.open(count))
         return;
     step.coefficients[step.cursor.index] = *value;
-    if (step.cursor.advance(count)) {
-        step.button->setEnabled(false);
-        step.prompt->setText(QStringLiteral("Completed"));
-    } else {
-        step.prompt->setText(step.cursor.prompt(step.prefix));
-    }
+    advanceStep(step.cursor, count, step.prompt, step.button, step.prefix, QStringLiteral("Completed"));
     if (m_num.cursor.done && m_denom.cursor.done)
         OkBtn->setEnabled(true);
 }

@@ -206,12 +206,7 @@ void StateSpaceForm::EnterMatrixValue(MatrixStep& step)
     if (!step.cursor.open(rows, columns))
         return;
     step.base[step.cursor.row * step.stride + step.cursor.column] = *value;
-    if (step.cursor.advance(rows, columns)) {
-        step.prompt->setText(QStringLiteral("Complete"));
-        step.button->setEnabled(false);
-    } else {
-        step.prompt->setText(step.cursor.prompt(step.prefix));
-    }
+    advanceStep(step.cursor, rows, columns, step.prompt, step.button, step.prefix);
     EnableOkWhenComplete();
 }
 
@@ -221,12 +216,7 @@ void StateSpaceForm::EnterName(NameStep& step)
     if (!step.cursor.open(count))
         return;
     writeFixedName(step.names[step.cursor.index], step.box->text(), NameForm::Terminated);
-    if (step.cursor.advance(count)) {
-        step.prompt->setText(QStringLiteral("Complete"));
-        step.button->setEnabled(false);
-    } else {
-        step.prompt->setText(step.cursor.prompt(step.prefix));
-    }
+    advanceStep(step.cursor, count, step.prompt, step.button, step.prefix);
     EnableOkWhenComplete();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/number_text.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +15,32 @@ QString GridCursor::prompt(const QString& prefix) const
 }
 
 QString ListCursor::prompt(const QString& prefix) const { return prefix + intToText(index); }
+
+namespace {
+
+bool showStep(bool done, const QString& next, QLabel* prompt, QPushButton* button, const QString& complete)
+{
+    prompt->setText(done ? complete : next);
+    if (done)
+        button->setEnabled(false);
+    return done;
+}
+
+} // namespace
+
+bool advanceStep(GridCursor& cursor, int rows, int columns, QLabel* prompt, QPushButton* button,
+                 const QString& prefix)
+{
+    const bool done = cursor.advance(rows, columns);
+    return showStep(done, cursor.prompt(prefix), prompt, button, QStringLiteral("Complete"));
+}
+
+bool advanceStep(ListCursor& cursor, int count, QLabel* prompt, QPushButton* button, const QString& prefix,
+                 const QString& complete)
+{
+    const bool done = cursor.advance(count);
+    return showStep(done, cursor.prompt(prefix), prompt, button, complete);
+}
 
 QVBoxLayout* stepColumn(QWidget* prompt, QWidget* box, QWidget* button)
 {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -72,6 +73,14 @@ struct ListCursor {
     }
     QString prompt(const QString& prefix) const;
 };
+
+// After a value is stored: moves the cursor on, then the prompt names the
+// next value, or reads `complete` with the button off once the step is
+// done. True when done.
+bool advanceStep(GridCursor& cursor, int rows, int columns, QLabel* prompt, QPushButton* button,
+                 const QString& prefix);
+bool advanceStep(ListCursor& cursor, int count, QLabel* prompt, QPushButton* button, const QString& prefix,
+                 const QString& complete = QStringLiteral("Complete"));
 
 // Prompt over text box over button, the shape of every entry step.
 QVBoxLayout* stepColumn(QWidget* prompt, QWidget* box, QWidget* button);

@@ -31,7 +31,8 @@ ZpkMatrixForm::ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
 
 void ZpkMatrixForm::buildControls()
 {
-    m_settings = MatrixSettings::build(this, {.freqLabel = "Label8", .caution = "Label3_1", .ok = "OkBtn"});
+    m_settings = MatrixSettings::build(
+        this, {.freqLabel = "Label8", .caution = "Label3_1", .ok = "OkBtn", .freqPreset = QString()});
 
     ZPKFrame = makeFrame(this, "ZPKFrame", QStringLiteral("ZPK(0,0)"));
     RealPoleTxt = makeTextBox(ZPKFrame, "RealPoleTxt", QStringLiteral("0"));
