@@ -1,4 +1,5 @@
-// Number text and the main window's construction and first show.
+// Number text and the main window's construction and first show; the
+// monitor and the views are measured in views_bench.cpp, in the same program.
 #include "engine/number_text.h"
 #include "main/zelk_main.h"
 #include "tests/support/fake_engine.h"

@@ -1,1 +1,2 @@
-zelk_add_bench(bench_views views_bench.cpp LIBS zelk_main zelk_test_support)
+# The monitor and the views run in the panel benchmark, under its main().
+target_sources(bench_panel PRIVATE views_bench.cpp)

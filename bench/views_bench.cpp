@@ -6,7 +6,6 @@
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QTimer>
 
@@ -108,14 +107,3 @@ void RenderAllPhysicalPorts(benchmark::State& state)
 BENCHMARK(RenderAllPhysicalPorts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
