@@ -4,6 +4,7 @@
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/polynomial.h"
 #include "simengine/run/port_bank.h"
+#include "tests/simengine/run_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -331,39 +332,10 @@ RunConfig portConfig()
     c.Plant.NumInputs = 2;
     c.Plant.NumOutputs = 1;
     c.Plant.Frequency = 1000;
-    RunPhysicalPort ai;
-    ai.Name = "AI0";
-    ai.UpdatePeriodMs = 10;
-    ai.SignalIndex = 0;
-    RunPhysicalPort di;
-    di.Name = "DI0";
-    di.IsAnalog = false;
-    di.WidthBits = 8;
-    di.UpdatePeriodMs = 0;
-    RunPhysicalPort ao;
-    ao.Name = "AO0";
-    ao.Direction = zelk::Output;
-    ao.UpdatePeriodMs = 5;
-    c.Ports = {ai, di, ao};
-    RunPseudoPort u;
-    u.Spec.IsInput = 1;
-    u.Spec.AnalogMin = -1.0f;
-    u.Spec.AnalogMax = 5.0f;
-    u.PhysicalIndex = 0;
-    u.PlantIndex = 0;
-    RunPseudoPort b;
-    b.Spec.IsInput = 1;
-    b.Spec.IsBinary = 1;
-    b.Spec.BinaryMin = 4;
-    b.Spec.BinaryMax = 6;
-    b.PhysicalIndex = 1;
-    b.PlantIndex = 1;
-    RunPseudoPort y;
-    y.Spec.AnalogMin = -2.0f;
-    y.Spec.AnalogMax = 2.0f;
-    y.PhysicalIndex = 2;
-    y.PlantIndex = 0;
-    c.PseudoPorts = {u, b, y};
+    c.Ports = {runtest::analogPort("AI0", zelk::Input, 10, 0), runtest::digitalPort("DI0", zelk::Input, 8, 0),
+               runtest::analogPort("AO0", zelk::Output, 5)};
+    c.PseudoPorts = {runtest::analogPseudo(true, 0, 0, -1.0f, 5.0f), runtest::digitalPseudo(true, 1, 1, 4, 6),
+                     runtest::analogPseudo(false, 2, 0, -2.0f, 2.0f)};
     return c;
 }
 

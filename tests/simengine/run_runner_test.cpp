@@ -1,5 +1,6 @@
 // The Runner with its threads: real runs against the clock, kept short.
 #include "simengine/run/runner.h"
+#include "tests/simengine/run_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -82,24 +83,8 @@ RunConfig firstOrderLag(int hz, double tau, double x0, int method)
     p.A(0, 0) = -1.0 / tau;
     p.B(0, 0) = 1.0 / tau;
     p.C(0, 0) = 1.0;
-    RunPhysicalPort ai;
-    ai.Name = "AI0";
-    ai.UpdatePeriodMs = 1;
-    ai.SignalIndex = 0;
-    RunPhysicalPort ao;
-    ao.Name = "AO0";
-    ao.Direction = zelk::Output;
-    c.Ports = {ai, ao};
-    RunPseudoPort in;
-    in.Spec.IsInput = 1;
-    in.Spec.AnalogMin = -10.0f;
-    in.Spec.AnalogMax = 10.0f;
-    in.PhysicalIndex = 0;
-    in.PlantIndex = 0;
-    RunPseudoPort out = in;
-    out.Spec.IsInput = 0;
-    out.PhysicalIndex = 1;
-    c.PseudoPorts = {in, out};
+    c.Ports = {runtest::analogPort("AI0", zelk::Input, 1, 0), runtest::analogPort("AO0", zelk::Output, 10)};
+    c.PseudoPorts = {runtest::analogPseudo(true, 0, 0, -10.0f, 10.0f), runtest::analogPseudo(false, 1, 0, -10.0f, 10.0f)};
     c.DiscretizationMethod = method;
     c.InitialState[0] = x0;
     return c;

@@ -17,13 +17,19 @@ zelk::PhysicalPortInfo portInfo()
     return info;
 }
 
-zelk::PseudoPortSpec digital(const char* name, const char* phy, bool input, int maxBit, int minBit)
+zelk::PseudoPortSpec pseudo(const char* name, const char* phy, bool input, bool binary)
 {
     zelk::PseudoPortSpec s{};
     setName(s.Name, name);
     setName(s.PhyPortName, phy);
-    s.IsBinary = 1;
+    s.IsBinary = binary ? 1 : 0;
     s.IsInput = input ? 1 : 0;
+    return s;
+}
+
+zelk::PseudoPortSpec digital(const char* name, const char* phy, bool input, int maxBit, int minBit)
+{
+    zelk::PseudoPortSpec s = pseudo(name, phy, input, true);
     s.BinaryMax = maxBit;
     s.BinaryMin = minBit;
     return s;
@@ -31,11 +37,7 @@ zelk::PseudoPortSpec digital(const char* name, const char* phy, bool input, int 
 
 zelk::PseudoPortSpec analog(const char* name, const char* phy, bool input, float hi, float lo)
 {
-    zelk::PseudoPortSpec s{};
-    setName(s.Name, name);
-    setName(s.PhyPortName, phy);
-    s.IsBinary = 0;
-    s.IsInput = input ? 1 : 0;
+    zelk::PseudoPortSpec s = pseudo(name, phy, input, false);
     s.AnalogMax = hi;
     s.AnalogMin = lo;
     return s;

@@ -1,0 +1,49 @@
+// Ports and pseudo ports of a run's configuration, for the run's tests.
+#pragma once
+
+#include "simengine/run/run_config.h"
+
+namespace runtest {
+
+inline plexa::RunPhysicalPort analogPort(const char* name, std::int32_t direction, int updatePeriodMs,
+                                         int signalIndex = -1)
+{
+    plexa::RunPhysicalPort p;
+    p.Name = name;
+    p.Direction = direction;
+    p.UpdatePeriodMs = updatePeriodMs;
+    p.SignalIndex = signalIndex;
+    return p;
+}
+
+inline plexa::RunPhysicalPort digitalPort(const char* name, std::int32_t direction, int widthBits,
+                                          int updatePeriodMs)
+{
+    plexa::RunPhysicalPort p = analogPort(name, direction, updatePeriodMs);
+    p.IsAnalog = false;
+    p.WidthBits = widthBits;
+    return p;
+}
+
+inline plexa::RunPseudoPort analogPseudo(bool input, int physicalIndex, int plantIndex, float minVolts,
+                                         float maxVolts)
+{
+    plexa::RunPseudoPort p;
+    p.Spec.IsInput = input ? 1 : 0;
+    p.Spec.AnalogMin = minVolts;
+    p.Spec.AnalogMax = maxVolts;
+    p.PhysicalIndex = physicalIndex;
+    p.PlantIndex = plantIndex;
+    return p;
+}
+
+inline plexa::RunPseudoPort digitalPseudo(bool input, int physicalIndex, int plantIndex, int minBit, int maxBit)
+{
+    plexa::RunPseudoPort p = analogPseudo(input, physicalIndex, plantIndex, 0.0f, 0.0f);
+    p.Spec.IsBinary = 1;
+    p.Spec.BinaryMin = minBit;
+    p.Spec.BinaryMax = maxBit;
+    return p;
+}
+
+} // namespace runtest
