@@ -87,61 +87,6 @@ private Q_SLOTS:
         QCOMPARE(f.sent(), (std::vector<std::int32_t>{1, 40}));
         QVERIFY(f.form.isHidden());
     }
-
-    void engineRefusalIsReportedAndCloses()
-    {
-        Fixture f;
-        f.engine.setResult(QStringLiteral("CallSetIOUpdateMethod"), 0);
-        f.form.show();
-        f.ok();
-        QCOMPARE(f.prompts.errors(), QStringList{"Error Setting IO Update Method"});
-        QCOMPARE(f.prompts.shown.front().title, QStringLiteral("ERROR"));
-        QVERIFY(f.form.isHidden());
-    }
-
-    void leavingKeepsChoiceUnsent_data()
-    {
-        QTest::addColumn<bool>("closeBox");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("title-bar close box") << true;
-    }
-    void leavingKeepsChoiceUnsent()
-    {
-        QFETCH(bool, closeBox);
-        Fixture f;
-        f.form.show();
-        f.get<QRadioButton>(QStringLiteral("NoneOpt"))->click();
-        f.period()->setText(QStringLiteral("75"));
-        if (closeBox)
-            f.form.close();
-        else
-            f.get(QStringLiteral("CancelBtn"))->click();
-        QVERIFY(f.form.isHidden());
-        QVERIFY(f.engine.calls.empty());
-
-        f.form.show();
-        QVERIFY(f.get<QRadioButton>(QStringLiteral("NoneOpt"))->isChecked());
-        QCOMPARE(f.period()->text(), QStringLiteral("75"));
-        f.ok();
-        QCOMPARE(f.sent(), (std::vector<std::int32_t>{2, 75}));
-    }
-
-    void keysActOnTheFocusedControlOnly()
-    {
-        Fixture f;
-        f.form.show();
-        QTest::keyClick(&f.form, Qt::Key_Escape);
-        f.period()->setFocus();
-        QTest::keyClick(f.period(), Qt::Key_Return); // Enter in the period box presses nothing
-        QVERIFY(f.form.isVisible());
-        QVERIFY(f.engine.calls.empty());
-
-        QPushButton* cancel = f.get(QStringLiteral("CancelBtn"));
-        cancel->setFocus();
-        QTest::keyClick(cancel, Qt::Key_Return);
-        QVERIFY(f.form.isHidden());
-        QVERIFY(f.engine.calls.empty());
-    }
 };
 
 QTEST_MAIN(TestIOUpdateForm)

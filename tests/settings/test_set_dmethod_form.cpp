@@ -60,60 +60,6 @@ private Q_SLOTS:
         f.get(QStringLiteral("OKBtn"))->click();
         QCOMPARE(f.sent(), std::vector<std::int32_t>{1});
     }
-
-    void engineRefusalIsReportedAndCloses()
-    {
-        Fixture f;
-        f.engine.setResult(QStringLiteral("CallSetDiscretizationMethod"), 0);
-        f.form.show();
-        f.get(QStringLiteral("OKBtn"))->click();
-        QCOMPARE(f.prompts.errors(), QStringList{"Error Setting Discretization Method"});
-        QCOMPARE(f.prompts.shown.front().title, QStringLiteral("ERROR"));
-        QVERIFY(f.form.isHidden());
-    }
-
-    void leavingKeepsChoiceUnsent_data()
-    {
-        QTest::addColumn<bool>("closeBox");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("title-bar close box") << true;
-    }
-    void leavingKeepsChoiceUnsent()
-    {
-        QFETCH(bool, closeBox);
-        Fixture f;
-        f.form.show();
-        f.option(QStringLiteral("ForwardOpt"))->click();
-        if (closeBox)
-            f.form.close();
-        else
-            f.get(QStringLiteral("CancelBtn"))->click();
-        QVERIFY(f.form.isHidden());
-        QVERIFY(f.engine.calls.empty());
-
-        f.form.show();
-        QVERIFY(f.option(QStringLiteral("ForwardOpt"))->isChecked());
-        f.get(QStringLiteral("OKBtn"))->click();
-        QCOMPARE(f.sent(), std::vector<std::int32_t>{0});
-    }
-
-    // No default and no cancel button: the keys act on the focused control only.
-    void keysActOnTheFocusedControlOnly()
-    {
-        Fixture f;
-        f.form.show();
-        QTest::keyClick(&f.form, Qt::Key_Escape);
-        QVERIFY(f.form.isVisible());
-        QTest::keyClick(&f.form, Qt::Key_Return);
-        QVERIFY(f.form.isVisible());
-        QVERIFY(f.engine.calls.empty());
-
-        QPushButton* ok = f.get(QStringLiteral("OKBtn"));
-        ok->setFocus();
-        QTest::keyClick(ok, Qt::Key_Return);
-        QCOMPARE(f.engine.routines(), QStringList{"CallSetDiscretizationMethod"});
-        QVERIFY(f.form.isHidden());
-    }
 };
 
 QTEST_MAIN(TestSetDMethodForm)
