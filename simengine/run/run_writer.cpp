@@ -1,8 +1,10 @@
 #include "simengine/run/run_writer.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace plexa {
 
@@ -126,7 +128,7 @@ bool RunWriter::enable(const std::string& path)
     disable();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        m_sink.critical("Cannot open IO log file " + path);
+        m_sink.critical("Cannot open IO log file " + path + ": " + std::strerror(errno));
         return false;
     }
     Command c;

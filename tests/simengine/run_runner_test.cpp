@@ -305,7 +305,9 @@ TEST(Runner, RefusalsSayWhy)
     EXPECT_FALSE(runner.running());
     EXPECT_EQ(sink.criticals().size(), 3u);
     EXPECT_FALSE(runner.enableIoLog("/nonexistent-folder/x.csv"));
-    EXPECT_EQ(sink.criticals().size(), 4u);
+    ASSERT_EQ(sink.criticals().size(), 4u);
+    EXPECT_NE(sink.criticals().back().find("No such file or directory"), std::string::npos)
+        << sink.criticals().back();
 
     EXPECT_TRUE(Runner::validIoUpdate(zelk::PushAll, 0));
     EXPECT_TRUE(Runner::validIoUpdate(zelk::RequestOnly, -5));
