@@ -112,30 +112,29 @@ double PolynomialSystem::termValue(const Term& term, const StateVector& x,
     return v;
 }
 
+double PolynomialSystem::equationValue(const Equation& eq, const StateVector& x,
+                                       const InputVector& u) noexcept
+{
+    double sum = 0.0;
+    for (int t = 0; t < eq.TermCount; ++t)
+        sum += termValue(eq.Terms[static_cast<std::size_t>(t)], x, u);
+    return sum;
+}
+
 void PolynomialSystem::stateEquations(const StateVector& x, const InputVector& u,
                                       StateVector& f) const noexcept
 {
     f.setZero();
-    for (int e = 0; e < m_numStates; ++e) {
-        const Equation& eq = m_state[static_cast<std::size_t>(e)];
-        double sum = 0.0;
-        for (int t = 0; t < eq.TermCount; ++t)
-            sum += termValue(eq.Terms[static_cast<std::size_t>(t)], x, u);
-        f[e] = sum;
-    }
+    for (int e = 0; e < m_numStates; ++e)
+        f[e] = equationValue(m_state[static_cast<std::size_t>(e)], x, u);
 }
 
 void PolynomialSystem::outputEquations(const StateVector& x, const InputVector& u,
                                        OutputVector& y) const noexcept
 {
     y.setZero();
-    for (int e = 0; e < m_numOutputs; ++e) {
-        const Equation& eq = m_output[static_cast<std::size_t>(e)];
-        double sum = 0.0;
-        for (int t = 0; t < eq.TermCount; ++t)
-            sum += termValue(eq.Terms[static_cast<std::size_t>(t)], x, u);
-        y[e] = sum;
-    }
+    for (int e = 0; e < m_numOutputs; ++e)
+        y[e] = equationValue(m_output[static_cast<std::size_t>(e)], x, u);
 }
 
 void PolynomialSystem::stateJacobian(const StateVector& x, const InputVector& u,

@@ -47,6 +47,7 @@ private:
     };
 
     static double termValue(const Term& term, const StateVector& x, const InputVector& u) noexcept;
+    static double equationValue(const Equation& eq, const StateVector& x, const InputVector& u) noexcept;
     static double inputProduct(const Term& term, const InputVector& u) noexcept;
 
     int m_numStates = 0;
