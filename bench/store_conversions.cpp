@@ -38,23 +38,29 @@ zelk::ZpkPlant twelvePoleZpk()
     return z;
 }
 
+// Times one conversion of a record that the store accepts.
+template <class Record, class Convert>
+void timeConversion(benchmark::State& state, const Record& record, Convert convert)
+{
+    if (!convert(record)) {
+        state.SkipWithError("refused");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(convert(record));
+}
+
 void BM_TfOrder12(benchmark::State& state)
 {
     const auto tf = orderTwelveTf();
-    if (!plexa::plantFromTf(tf))
-        state.SkipWithError("refused");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plexa::plantFromTf(tf));
+    timeConversion(state, tf, &plexa::plantFromTf);
 }
 BENCHMARK(BM_TfOrder12);
 
 void BM_ZpkTwelvePolesTwelveZeros(benchmark::State& state)
 {
     const auto z = twelvePoleZpk();
-    if (!plexa::plantFromZpk(z))
-        state.SkipWithError("refused");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plexa::plantFromZpk(z));
+    timeConversion(state, z, &plexa::plantFromZpk);
 }
 BENCHMARK(BM_ZpkTwelvePolesTwelveZeros);
 
@@ -74,10 +80,7 @@ void BM_TfMatrix4x4TwelveStates(benchmark::State& state)
             for (int k = 0; k <= cell.DenomOrder; ++k)
                 cell.Denom[k] = static_cast<float>(k + 1);
         }
-    if (!plexa::plantFromTfMatrix(*m))
-        state.SkipWithError("refused");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plexa::plantFromTfMatrix(*m));
+    timeConversion(state, *m, &plexa::plantFromTfMatrix);
 }
 BENCHMARK(BM_TfMatrix4x4TwelveStates);
 
@@ -98,10 +101,7 @@ void BM_ZpkMatrix4x4TwelveStates(benchmark::State& state)
                 cell.Poles[2] = {-3, 0};
             }
         }
-    if (!plexa::plantFromZpkMatrix(*m))
-        state.SkipWithError("refused");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plexa::plantFromZpkMatrix(*m));
+    timeConversion(state, *m, &plexa::plantFromZpkMatrix);
 }
 BENCHMARK(BM_ZpkMatrix4x4TwelveStates);
 
@@ -126,10 +126,7 @@ void BM_NonlinearLinearisation(benchmark::State& state)
             }
         }
     }
-    if (!plexa::plantFromNonlinear(*p))
-        state.SkipWithError("refused");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plexa::plantFromNonlinear(*p));
+    timeConversion(state, *p, &plexa::plantFromNonlinear);
 }
 BENCHMARK(BM_NonlinearLinearisation);
 
