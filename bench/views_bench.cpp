@@ -3,7 +3,7 @@
 #include "engine/fixed_name.h"
 #include "main/render.h"
 #include "main/zelk_main.h"
-#include "tests/support/fake_engine.h"
+#include "tests/support/null_engine.h"
 #include "tests/support/fake_prompts.h"
 
 #include <QListWidget>
@@ -15,47 +15,48 @@
 
 namespace {
 
-using zelk::test::EngineCall;
-
 constexpr int Waiting = 10000;
+
+// Serves the flood without recording calls, so the tick's own cost shows.
+class FloodEngine final : public zelk::test::NullEngine {
+public:
+    int infoLeft = 0;
+    int criticalLeft = 0;
+    zelk::IoSnapshot snapshot{};
+
+    std::uint8_t CallHasInfoMsgs() override { return infoLeft > 0; }
+    std::uint8_t CallHasCriticalMsgs() override { return criticalLeft > 0; }
+    std::uint8_t CallHasIOMsgs() override { return 1; }
+    std::uint8_t CallFetchInfoMsg(zelk::LogMessage* message) override { return fetch(message, infoLeft); }
+    std::uint8_t CallFetchCriticalMsg(zelk::LogMessage* message) override { return fetch(message, criticalLeft); }
+    void CallFetchIOMsg(zelk::IoSnapshot* out) override { *out = snapshot; }
+
+private:
+    static std::uint8_t fetch(zelk::LogMessage* message, int& left)
+    {
+        std::memcpy(message->MsgText, "a waiting message", 18);
+        return --left > 0 ? 1 : 0;
+    }
+};
 
 // One tick with 10,000 info and 10,000 critical messages waiting and one
 // snapshot; the lists must stay at ten lines.
 void MonitorTickFlood(benchmark::State& state)
 {
-    zelk::test::FakeEngine engine;
+    FloodEngine engine;
     zelk::test::FakePrompts prompts;
     zelk::ZelkMain window(engine, prompts);
     window.findChild<QTimer*>(QStringLiteral("UpdateInfoTimer"))->stop();
-
-    zelk::IoSnapshot snapshot{};
-    snapshot.TimeMs = 1500;
-    snapshot.NumIoInputs = zelk::MaxInputs;
-    snapshot.NumIoOutputs = zelk::MaxOutputs;
-    engine.setFillRecord(QStringLiteral("CallFetchIOMsg"), snapshot);
-    engine.setResult(QStringLiteral("CallHasInfoMsgs"), 1);
-    engine.setResult(QStringLiteral("CallHasCriticalMsgs"), 1);
-    engine.setResult(QStringLiteral("CallHasIOMsgs"), 1);
-
-    int infoLeft = 0;
-    int criticalLeft = 0;
-    engine.onCall = [&](const EngineCall& call, void* record) -> std::optional<std::uint8_t> {
-        int* left = call.routine == QLatin1String("CallFetchInfoMsg")       ? &infoLeft
-                    : call.routine == QLatin1String("CallFetchCriticalMsg") ? &criticalLeft
-                                                                            : nullptr;
-        if (!left)
-            return std::nullopt;
-        std::memcpy(static_cast<zelk::LogMessage*>(record)->MsgText, "a waiting message", 18);
-        return --*left > 0 ? 1 : 0;
-    };
+    engine.snapshot.TimeMs = 1500;
+    engine.snapshot.NumIoInputs = zelk::MaxInputs;
+    engine.snapshot.NumIoOutputs = zelk::MaxOutputs;
 
     auto* info = window.findChild<QListWidget*>(QStringLiteral("InfoMsgList"));
     auto* critical = window.findChild<QListWidget*>(QStringLiteral("CriticalMsgList"));
     for (auto _ : state) {
         state.PauseTiming();
-        engine.clearCalls();
-        infoLeft = Waiting;
-        criticalLeft = Waiting;
+        engine.infoLeft = Waiting;
+        engine.criticalLeft = Waiting;
         state.ResumeTiming();
 
         window.onUpdateInfoTimer();
