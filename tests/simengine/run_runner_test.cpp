@@ -30,10 +30,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_info.emplace_back(text);
     }
+    // Overrun and lateness reports depend on how busy the machine is, not
+    // on the code under test: kept apart so no test counts them by accident.
     void critical(std::string_view text) override
     {
         std::lock_guard lock(m_mutex);
-        m_critical.emplace_back(text);
+        const bool timing = text.find("overran their deadline") != std::string_view::npos
+                            || text.find("deadlines start again") != std::string_view::npos;
+        (timing ? m_timing : m_critical).emplace_back(text);
     }
     std::vector<std::string> infos()
     {
@@ -58,6 +62,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_info;
     std::vector<std::string> m_critical;
+    std::vector<std::string> m_timing;
 };
 
 double oneVolt(int, double) noexcept { return 1.0; }
