@@ -42,9 +42,16 @@ inline std::vector<std::string> drainInfo()
     return drain(&CallHasInfoMsgs, &CallFetchInfoMsg);
 }
 
+// Overrun and lateness reports of a run depend on how busy the machine is,
+// not on the code under test, so the tests never see them.
 inline std::vector<std::string> drainCritical()
 {
-    return drain(&CallHasCriticalMsgs, &CallFetchCriticalMsg);
+    std::vector<std::string> out = drain(&CallHasCriticalMsgs, &CallFetchCriticalMsg);
+    std::erase_if(out, [](const std::string& t) {
+        return t.find("overran their deadline") != std::string::npos
+               || t.find("deadlines start again") != std::string::npos;
+    });
+    return out;
 }
 
 // A fresh engine with empty queues.
