@@ -104,6 +104,12 @@ std::uint64_t packIoUpdate(int method, int periodMs) noexcept
 
 } // namespace
 
+void overrunText(char* out, std::size_t size, long long fresh, long long total) noexcept
+{
+    std::snprintf(out, size, "%lld %s overran their deadline (%lld in all)", fresh, fresh == 1 ? "step" : "steps",
+                  total);
+}
+
 struct Runner::Impl {
     Impl(MessageSink& s, const RunTuning& t, const SignalSources& sig)
         : sink(s), tuning(t), signals(sig), writer(s, LogRowCapacity, MessageCapacity)
@@ -301,9 +307,8 @@ struct Runner::Impl {
             }
             if (localOverruns != reportedOverruns && endNs - lastReportNs >= NsPerSecond) {
                 char text[128];
-                std::snprintf(text, sizeof text, "%lld steps overran their deadline (%lld in all)",
-                              static_cast<long long>(localOverruns - reportedOverruns),
-                              static_cast<long long>(localOverruns));
+                overrunText(text, sizeof text, static_cast<long long>(localOverruns - reportedOverruns),
+                            static_cast<long long>(localOverruns));
                 post(true, text);
                 reportedOverruns = localOverruns;
                 lastReportNs = endNs;

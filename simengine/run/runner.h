@@ -17,6 +17,7 @@
 #include "simengine/run/run_config.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ struct SignalSources {
 };
 
 SignalSources deviceSignals() noexcept;
+
+// The run thread's overrun report, written into its own buffer (no allocation).
+void overrunText(char* out, std::size_t size, long long fresh, long long total) noexcept;
 
 // Knobs of the run thread's timing; the defaults suit a desktop.
 struct RunTuning {

@@ -170,6 +170,23 @@ INSTANTIATE_TEST_SUITE_P(Methods, FirstOrderLag,
                                            LagCase{"bilinear", zelk::Bilinear, 1e-4}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(Runner, OverrunReportCountsInTheRightNumber)
+{
+    const struct {
+        long long fresh, total;
+        const char* text;
+    } rows[] = {
+        {1, 1, "1 step overran their deadline (1 in all)"},
+        {2, 7, "2 steps overran their deadline (7 in all)"},
+        {1, 40, "1 step overran their deadline (40 in all)"},
+    };
+    for (const auto& row : rows) {
+        char text[128];
+        overrunText(text, sizeof text, row.fresh, row.total);
+        EXPECT_STREQ(text, row.text);
+    }
+}
+
 TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
 {
     RecordingSink sink;
