@@ -106,8 +106,8 @@ std::uint64_t packIoUpdate(int method, int periodMs) noexcept
 
 void overrunText(char* out, std::size_t size, long long fresh, long long total) noexcept
 {
-    std::snprintf(out, size, "%lld %s overran their deadline (%lld in all)", fresh, fresh == 1 ? "step" : "steps",
-                  total);
+    std::snprintf(out, size, "%lld %s (%lld in all)", fresh,
+                  fresh == 1 ? "step overran its deadline" : "steps overran their deadline", total);
 }
 
 struct Runner::Impl {

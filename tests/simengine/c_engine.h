@@ -48,7 +48,7 @@ inline std::vector<std::string> drainCritical()
 {
     std::vector<std::string> out = drain(&CallHasCriticalMsgs, &CallFetchCriticalMsg);
     std::erase_if(out, [](const std::string& t) {
-        return t.find("overran their deadline") != std::string::npos
+        return t.find(" deadline (") != std::string::npos
                || t.find("deadlines start again") != std::string::npos;
     });
     return out;

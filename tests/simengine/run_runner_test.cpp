@@ -35,7 +35,7 @@ public:
     void critical(std::string_view text) override
     {
         std::lock_guard lock(m_mutex);
-        const bool timing = text.find("overran their deadline") != std::string_view::npos
+        const bool timing = text.find(" deadline (") != std::string_view::npos
                             || text.find("deadlines start again") != std::string_view::npos;
         (timing ? m_timing : m_critical).emplace_back(text);
     }
@@ -176,9 +176,9 @@ TEST(Runner, OverrunReportCountsInTheRightNumber)
         long long fresh, total;
         const char* text;
     } rows[] = {
-        {1, 1, "1 step overran their deadline (1 in all)"},
+        {1, 1, "1 step overran its deadline (1 in all)"},
         {2, 7, "2 steps overran their deadline (7 in all)"},
-        {1, 40, "1 step overran their deadline (40 in all)"},
+        {1, 40, "1 step overran its deadline (40 in all)"},
     };
     for (const auto& row : rows) {
         char text[128];
