@@ -79,6 +79,15 @@ QVBoxLayout* captioned(QLabel* caption, QWidget* control, int stretch)
     return column;
 }
 
+QBoxLayout* okCancelBox(QPushButton* ok, QPushButton* cancel, Qt::Orientation orientation)
+{
+    auto* box = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    box->addStretch();
+    box->addWidget(ok);
+    box->addWidget(cancel);
+    return box;
+}
+
 QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last)
 {
     auto* list = named(new QComboBox(parent), name);

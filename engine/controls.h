@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -35,6 +37,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidge
 
 // The caption directly above its control; the caption becomes its buddy.
 QVBoxLayout* captioned(QLabel* caption, QWidget* control, int stretch = 0);
+
+// OK and Cancel, pushed to the end of a row (or column) by a stretch.
+QBoxLayout* okCancelBox(QPushButton* ok, QPushButton* cancel, Qt::Orientation orientation = Qt::Horizontal);
 
 // A selection-only list of the numbers first..last, nothing selected.
 QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last);

@@ -70,7 +70,7 @@ void ZelkMain::buildControls()
         runColumn->addWidget(button);
     runColumn->addStretch(1);
 
-    // Specification.
+    // Plant, settings and physical ports.
     Frame2 = makeFrame(this, "Frame2", QStringLiteral("Specification"));
     SetPlantSSBtn = makeButton(Frame2, "SetPlantSSBtn", QStringLiteral("Set Plant State Space"));
     SetPlantZPK = makeButton(Frame2, "SetPlantZPK", QStringLiteral("Set ZPK"));
@@ -112,10 +112,10 @@ void ZelkMain::buildControls()
     portButtons->addWidget(SchedPhyPortsBtn);
     portColumn->addLayout(portButtons);
 
-    auto* specification = new QHBoxLayout(Frame2);
-    specification->addLayout(dialogButtons);
-    specification->addLayout(plantColumn, 3);
-    specification->addLayout(portColumn, 2);
+    auto* plantFrame = new QHBoxLayout(Frame2);
+    plantFrame->addLayout(dialogButtons);
+    plantFrame->addLayout(plantColumn, 3);
+    plantFrame->addLayout(portColumn, 2);
 
     // Pseudo Port Mapping.
     Frame3 = makeFrame(this, "Frame3", QStringLiteral("Pseudo Port Mapping"));

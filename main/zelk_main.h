@@ -121,7 +121,7 @@ private:
     QPushButton* IsReadyBtn = nullptr;
     QPushButton* RequestIOUpdateBtn = nullptr;
     QPushButton* UpdateMethodBtn = nullptr;
-    // Specification.
+    // Plant, settings and physical ports.
     QGroupBox* Frame2 = nullptr;
     QPushButton* SetPlantSSBtn = nullptr;
     QPushButton* SetPlantZPK = nullptr;

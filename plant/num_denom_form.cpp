@@ -80,10 +80,7 @@ void NumDenomForm::buildControls()
 
     OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
     CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
-    auto* buttons = new QVBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
+    auto* buttons = okCancelBox(OkBtn, CancelBtn, Qt::Vertical);
 
     auto* middle = new QVBoxLayout;
     middle->addLayout(top);

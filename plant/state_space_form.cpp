@@ -147,10 +147,7 @@ void StateSpaceForm::buildControls()
     body->addSpacing(12);
     body->addLayout(nameColumn);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    auto* buttons = okCancelBox(OKBtn, CancelBtn);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);

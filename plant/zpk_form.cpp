@@ -102,10 +102,7 @@ void ZPKForm::buildControls()
 
     OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
     CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
+    auto* buttons = okCancelBox(OkBtn, CancelBtn);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -2,15 +2,11 @@
 // loader and libPlexa built next to the tests.
 #include "engine/library_engine.h"
 #include "main/zelk_main.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_prompts.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -21,39 +17,20 @@ using namespace zelk::test;
 
 namespace {
 
-template <typename T>
-T* control(QObject& parent, const char* name)
-{
-    auto* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-QStringList lines(const QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
 // 1 / (s + 2), input u, output y, 100 Hz.
 void enterTransferFunction(QDialog& dialog)
 {
-    control<QComboBox>(dialog, "OrderNumComboBox")->setCurrentIndex(0);
-    control<QComboBox>(dialog, "OrderDenomComboBox")->setCurrentIndex(1);
-    control<QPushButton>(dialog, "SetOrderBtn")->click();
-    control<QLineEdit>(dialog, "NumTxt")->setText(QStringLiteral("1"));
-    control<QPushButton>(dialog, "NumValBtn")->click();
-    for (const char* value : {"1", "2"}) {
-        control<QLineEdit>(dialog, "DenomTxt")->setText(QLatin1String(value));
-        control<QPushButton>(dialog, "DenomValBtn")->click();
-    }
-    control<QLineEdit>(dialog, "InputNameTxt")->setText(QStringLiteral("u"));
-    control<QLineEdit>(dialog, "OutputNameTxt")->setText(QStringLiteral("y"));
-    control<QLineEdit>(dialog, "FreqTxt")->setText(QStringLiteral("100"));
-    control<QPushButton>(dialog, "OkBtn")->click();
+    DialogDriver ui(dialog);
+    ui.select("OrderNumComboBox", 0);
+    ui.select("OrderDenomComboBox", 1);
+    ui.click("SetOrderBtn");
+    ui.enter("NumTxt", "1", "NumValBtn");
+    ui.enter("DenomTxt", "1", "DenomValBtn");
+    ui.enter("DenomTxt", "2", "DenomValBtn");
+    ui.type("InputNameTxt", "u");
+    ui.type("OutputNameTxt", "y");
+    ui.type("FreqTxt", "100");
+    ui.click("OkBtn");
 }
 
 struct PortEntry {
@@ -64,15 +41,15 @@ struct PortEntry {
 
 void enterAnalogPort(QDialog& dialog, const PortEntry& port)
 {
-    control<QLineEdit>(dialog, "PortNameTxt")->setText(QLatin1String(port.name));
-    control<QLineEdit>(dialog, "PhyPortTxt")->setText(QLatin1String(port.physical));
-    auto* digital = control<QCheckBox>(dialog, "IsDigitalChk");
-    if (digital->isChecked())
-        digital->click();
-    control<QCheckBox>(dialog, "IsInputChk")->setChecked(port.input);
-    control<QLineEdit>(dialog, "MaxTxt")->setText(QStringLiteral("10"));
-    control<QLineEdit>(dialog, "MinTxt")->setText(QStringLiteral("-10"));
-    control<QPushButton>(dialog, "Ok_btn")->click();
+    DialogDriver ui(dialog);
+    ui.type("PortNameTxt", QLatin1String(port.name));
+    ui.type("PhyPortTxt", QLatin1String(port.physical));
+    if (ui.checked("IsDigitalChk"))
+        ui.tick("IsDigitalChk");
+    ui.check("IsInputChk", port.input);
+    ui.type("MaxTxt", "10");
+    ui.type("MinTxt", "-10");
+    ui.click("Ok_btn");
 }
 
 } // namespace
@@ -85,18 +62,18 @@ class TestEndToEnd : public QObject {
 
     std::unique_ptr<ZelkMain> newWindow(FakePrompts& prompts)
     {
-        auto window = std::make_unique<ZelkMain>(*m_engine, prompts); // InitDll resets the engine
-        return window;
+        return std::make_unique<ZelkMain>(*m_engine, prompts); // InitDll resets the engine
     }
 
     // Sets the plant and maps u and y through the window's own dialogs.
     void setPlantAndPorts(ZelkMain& window)
     {
+        DialogDriver main(window);
         window.setDialogRunner(enterTransferFunction);
-        control<QPushButton>(window, "SetPlantTFBtn")->click();
+        main.click("SetPlantTFBtn");
         for (const PortEntry& port : {PortEntry{"u", "AI0", true}, PortEntry{"y", "AO0", false}}) {
             window.setDialogRunner([&port](QDialog& dialog) { enterAnalogPort(dialog, port); });
-            control<QPushButton>(window, "AddPortBtn")->click();
+            main.click("AddPortBtn");
         }
     }
 
@@ -120,21 +97,21 @@ private Q_SLOTS:
         FakePrompts prompts;
         auto window = newWindow(prompts);
         setPlantAndPorts(*window);
+        DialogDriver main(*window);
 
-        QCOMPARE(lines(control<QListWidget>(*window, "PlantSpecList")),
+        QCOMPARE(main.lines("PlantSpecList"),
                  QStringList({"Inputs:", "  u", "", "Outputs:", "  y", "",
                               "State Matrix:  ", "  -2     ",
                               "Input Matrix:  ", "  1     ",
                               "Output Matrix:  ", "  1     ",
                               "FeedThrough Matrix:  ", "  0     ", "",
                               "Is Continuous Plant", "Sampling Freq: 100"}));
-        QCOMPARE(lines(control<QListWidget>(*window, "PseudoPortList")), QStringList({"u", "y"}));
+        QCOMPARE(main.lines("PseudoPortList"), QStringList({"u", "y"}));
         QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join(QLatin1Char('\n'))));
 
         // The engine's own word on the port, through the list click.
-        auto* ports = control<QListWidget>(*window, "PseudoPortList");
-        ports->setCurrentRow(0);
-        QCOMPARE(lines(control<QListWidget>(*window, "PseudoPortInfoList")),
+        main.find<QListWidget>("PseudoPortList")->setCurrentRow(0);
+        QCOMPARE(main.lines("PseudoPortInfoList"),
                  QStringList({"Pseudo Port:  u", "  Connected Phy Port:  AI0", "  Is an Input Port",
                               "  Is an Analog Port", "  Max Voltage:  10", "  Min Voltage:  -10"}));
     }
@@ -144,17 +121,17 @@ private Q_SLOTS:
         FakePrompts prompts;
         auto window = newWindow(prompts);
         setPlantAndPorts(*window);
-        window->findChild<QTimer*>(QStringLiteral("UpdateInfoTimer"))->stop(); // ticks by hand below
+        DialogDriver main(*window);
+        main.find<QTimer>("UpdateInfoTimer")->stop(); // ticks by hand below
 
-        control<QPushButton>(*window, "IsReadyBtn")->click();
+        main.click("IsReadyBtn");
         QCOMPARE(prompts.notices(), QStringList{"Ready For Execution"});
 
-        control<QPushButton>(*window, "StartBtn")->click();
-        auto* io = control<QListWidget>(*window, "IoUpdateList");
-        QTRY_VERIFY_WITH_TIMEOUT((window->onUpdateInfoTimer(), io->count() == 6), 5000);
-        control<QPushButton>(*window, "StopBtn")->click();
+        main.click("StartBtn");
+        QTRY_VERIFY_WITH_TIMEOUT((window->onUpdateInfoTimer(), main.lines("IoUpdateList").size() == 6), 5000);
+        main.click("StopBtn");
 
-        const QStringList shown = lines(io);
+        const QStringList shown = main.lines("IoUpdateList");
         QVERIFY2(shown[0].startsWith(QLatin1String("Time = ")) && shown[0].endsWith(QLatin1String(" ms")),
                  qPrintable(shown[0]));
         QCOMPARE(shown.mid(1, 2), QStringList({"Inputs:", "  u"}));
@@ -164,7 +141,7 @@ private Q_SLOTS:
 
         // The engine's account of the run reaches the info list.
         window->onUpdateInfoTimer();
-        QVERIFY(control<QListWidget>(*window, "InfoMsgList")->count() > 0);
+        QVERIFY(!main.lines("InfoMsgList").isEmpty());
         QVERIFY(prompts.errors().isEmpty());
     }
 };
