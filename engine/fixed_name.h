@@ -1,7 +1,7 @@
 // Text <-> the 9-byte name fields of the engine records.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // tests hand windows a scriptable fake that records every call.
 #pragma once
 
-#include "engine/routines.h"
+#include "abi/routines.h"
 
 namespace zelk {
 

@@ -6,7 +6,7 @@
 // rendering reads past its record.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QString>
 #include <QStringList>

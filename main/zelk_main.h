@@ -8,7 +8,7 @@
 
 #include "engine/iengine.h"
 #include "engine/prompts.h"
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "plant/matrix_settings.h"
 
 #include "engine/controls.h"
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

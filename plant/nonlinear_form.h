@@ -7,7 +7,7 @@
 // an entry overwrites only what it reaches.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "plant/plant_dialog.h"
 #include "plant/step_entry.h"
 

@@ -8,7 +8,7 @@
 // the dialog and is never cleared.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "plant/matrix_settings.h"
 #include "plant/plant_dialog.h"
 #include "plant/step_entry.h"

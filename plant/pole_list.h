@@ -7,7 +7,7 @@
 // writes past the array. A caller disables its Add button when full().
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "plant/poly_pattern.h"
 
 #include "engine/number_text.h"
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QLabel>
 #include <QPainter>

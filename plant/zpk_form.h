@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "plant/plant_dialog.h"
 #include "plant/pole_list.h"
 

@@ -6,7 +6,7 @@
 // first values and leaves the later ones as an earlier entry left them.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "settings/run_dialog.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/controls.h"
 #include "engine/number_text.h"
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 // stored values persist between showings.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "settings/run_dialog.h"
 
 #include <cstdint>

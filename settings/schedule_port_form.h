@@ -6,7 +6,7 @@
 // and keeps the dialog open; otherwise it sends the schedule and hides.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "settings/run_dialog.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "settings/set_dmethod_form.h"
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QVBoxLayout>
 

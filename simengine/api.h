@@ -2,7 +2,7 @@
 // routines: what the C exports forward to. Nothing thrown leaves them.
 #pragma once
 
-#include "engine/routines.h"
+#include "abi/routines.h"
 
 namespace plexa::api {
 

@@ -5,7 +5,7 @@
 // user can watch a plant respond without any hardware attached.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // (their own short lock) and the Runner's queues.
 #pragma once
 
-#include "engine/routines.h"
+#include "abi/routines.h"
 #include "simengine/device.h"
 #include "simengine/messages.h"
 #include "simengine/plant_model.h"

@@ -1,6 +1,6 @@
 // The C exports of libPlexa, one per routine of the list, each forwarding
 // to plexa::api. Only these symbols leave the library.
-#include "engine/routines.h"
+#include "abi/routines.h"
 #include "simengine/api.h"
 
 #if defined(_WIN32)

@@ -3,7 +3,7 @@
 // that record every message while logging is on.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/message_sink.h"
 
 #include <chrono>

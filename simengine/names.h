@@ -2,7 +2,7 @@
 // read and written without Qt.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <cstddef>
 #include <string>

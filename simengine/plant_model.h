@@ -7,7 +7,7 @@
 // of a StateSpacePlant, refused when a value does not fit one.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/run/run_config.h"
 
 #include <Eigen/Core>

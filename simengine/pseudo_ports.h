@@ -2,7 +2,7 @@
 // device's physical ports, checked against the device as they are added.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/device.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 // of state coordinates: the input of the new step enters through B1.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/run/run_config.h"
 
 #include <Eigen/Core>

@@ -3,7 +3,7 @@
 // analytic Jacobian, allocates nothing.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/run/discretize.h"
 #include "simengine/run/run_config.h"
 

@@ -2,7 +2,7 @@
 // CallStartExecution, so the run thread never touches the store.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <Eigen/Core>
 

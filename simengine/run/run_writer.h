@@ -8,7 +8,7 @@
 // row already queued before it closes the file: no row is lost.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/message_sink.h"
 #include "simengine/run/discretize.h"
 #include "simengine/run/spsc_ring.h"

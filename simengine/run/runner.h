@@ -12,7 +12,7 @@
 // engine's exports behind their own lock.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 #include "simengine/message_sink.h"
 #include "simengine/run/run_config.h"
 

@@ -1,6 +1,6 @@
 // Byte positions that the engine relies on, checked through real addresses
 // (the static_asserts in the header check the fields; these check indexing).
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/fixed_name.h"
-#include "engine/records.h"
+#include "abi/records.h"
 
 namespace zelk::test {
 

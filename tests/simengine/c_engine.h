@@ -2,7 +2,7 @@
 // list the library exports, plus small helpers around its message queues.
 #pragma once
 
-#include "engine/routines.h"
+#include "abi/routines.h"
 
 #include <cstring>
 #include <string>

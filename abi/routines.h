@@ -9,7 +9,7 @@
 // the panel ignores are declared void: the caller never reads the register.
 #pragma once
 
-#include "engine/records.h"
+#include "abi/records.h"
 
 #include <cstdint>
 

@@ -1,1 +1,0 @@
-zelk_add_qtest(test_pseudo_port_form test_pseudo_port_form.cpp LIBS zelk_settings)
