@@ -17,6 +17,10 @@ public:
     // A one-line input box placed 500 twips from the left and 700 twips
     // from the top of the screen. Cancel answers the empty string.
     virtual QString askText(const QString& prompt, const QString& title, const QString& preset) = 0;
+    // A file chooser for a file to write, starting in the current directory,
+    // offering `filter` (e.g. "PNG images (*.png)"). The absolute path
+    // chosen, or the empty string after Cancel.
+    virtual QString askSaveFileName(const QString& title, const QString& filter) = 0;
 };
 
 // The standard refusal of typed text that is not a number.

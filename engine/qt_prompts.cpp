@@ -1,6 +1,9 @@
 #include "engine/qt_prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -50,6 +53,16 @@ QString QtPrompts::askText(const QString& prompt, const QString& title, const QS
     if (box.exec() != QDialog::Accepted)
         return QString();
     return box.textValue();
+}
+
+QString QtPrompts::askSaveFileName(const QString& title, const QString& filter)
+{
+    QFileDialog box(QApplication::activeWindow(), title, QDir::currentPath(), filter);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return QString();
+    return QFileInfo(box.selectedFiles().constFirst()).absoluteFilePath();
 }
 
 } // namespace zelk

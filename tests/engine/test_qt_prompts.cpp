@@ -2,6 +2,8 @@
 #include "engine/qt_prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +63,27 @@ private Q_SLOTS:
         QtPrompts prompts;
         whileOpen([](QWidget&) {}, [](QWidget& box) { static_cast<QDialog&>(box).reject(); });
         QCOMPARE(prompts.askText(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral(".txt")), QString());
+    }
+
+    void saveFileChooserStartsHereAndAnswersAbsolutePath()
+    {
+        QtPrompts prompts;
+        whileOpen(
+            [](QWidget& widget) {
+                auto* chooser = qobject_cast<QFileDialog*>(&widget);
+                QVERIFY(chooser);
+                QCOMPARE(chooser->windowTitle(), QStringLiteral("Save Image"));
+                QCOMPARE(chooser->acceptMode(), QFileDialog::AcceptSave);
+                QCOMPARE(chooser->directory().absolutePath(), QDir::currentPath());
+                QCOMPARE(chooser->nameFilters(), QStringList{QStringLiteral("PNG images (*.png)")});
+                chooser->selectFile(QStringLiteral("trend.png"));
+            },
+            [](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+        QCOMPARE(prompts.askSaveFileName(QStringLiteral("Save Image"), QStringLiteral("PNG images (*.png)")),
+                 QDir::current().absoluteFilePath(QStringLiteral("trend.png")));
+
+        whileOpen([](QWidget&) {}, [](QWidget& box) { static_cast<QDialog&>(box).reject(); });
+        QCOMPARE(prompts.askSaveFileName(QStringLiteral("Save Image"), QStringLiteral("PNG images (*.png)")), QString());
     }
 
     void boxes_data()

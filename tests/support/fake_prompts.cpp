@@ -22,6 +22,17 @@ void FakePrompts::showNotice(const QString& text)
 QString FakePrompts::askText(const QString& prompt, const QString& title, const QString& preset)
 {
     record({ShownPrompt::Input, prompt, title, preset});
+    return nextAnswer();
+}
+
+QString FakePrompts::askSaveFileName(const QString& title, const QString& filter)
+{
+    record({ShownPrompt::SaveFile, QString(), title, filter});
+    return nextAnswer();
+}
+
+QString FakePrompts::nextAnswer()
+{
     if (answers.empty())
         return QString();
     QString answer = answers.front();

@@ -13,22 +13,23 @@
 namespace zelk::test {
 
 struct ShownPrompt {
-    enum Kind { Error, Notice, Input };
+    enum Kind { Error, Notice, Input, SaveFile };
     Kind kind = Error;
     QString text;   // the message, or the input box's prompt
     QString title;
-    QString preset; // input box only
+    QString preset; // input box: its preset; file chooser: its filter
 };
 
 class FakePrompts final : public IPrompts {
 public:
     std::vector<ShownPrompt> shown;
-    std::deque<QString> answers; // for askText, in order; none left answers "" (Cancel)
+    std::deque<QString> answers; // for askText and askSaveFileName, in order; none left answers "" (Cancel)
     std::function<void(const ShownPrompt&)> onShow; // e.g. to act while a box is "open"
 
     void showError(const QString& text) override;
     void showNotice(const QString& text) override;
     QString askText(const QString& prompt, const QString& title, const QString& preset) override;
+    QString askSaveFileName(const QString& title, const QString& filter) override;
 
     QStringList errors() const { return texts(ShownPrompt::Error); }
     QStringList notices() const { return texts(ShownPrompt::Notice); }
@@ -38,6 +39,7 @@ public:
 private:
     QStringList texts(ShownPrompt::Kind kind) const;
     void record(ShownPrompt prompt);
+    QString nextAnswer();
 };
 
 } // namespace zelk::test
