@@ -1,6 +1,6 @@
 // The program: load the engine library, then run the main window.
 #include "engine/library_engine.h"
-#include "engine/qt_prompts.h"
+#include "ui/qt_prompts.h"
 #include "main/zelk_main.h"
 
 #include <QApplication>

@@ -1,25 +1,23 @@
 #include "engine/fixed_name.h"
 
+#include <QByteArray>
 #include <QList>
-
-#include <cstring>
 
 namespace zelk {
 
 FixedName toFixedName(const QString& text, NameForm form)
 {
-    FixedName name;
-    std::memset(name.Bytes, ' ', NameWidth);
-    int length = 0;
     // Walk code points, not UTF-16 units, so a character outside the Basic
     // Multilingual Plane is one '?' and not two.
+    QByteArray bytes;
+    bytes.reserve(NameWidth);
     for (const uint codePoint : text.toUcs4()) {
-        if (length == NameWidth)
+        if (bytes.size() == NameWidth)
             break;
-        name.Bytes[length++] = codePoint <= 0xFF ? static_cast<char>(codePoint) : '?';
+        bytes.append(codePoint <= 0xFF ? static_cast<char>(codePoint) : '?');
     }
-    if (form == NameForm::Terminated && length < NameWidth)
-        name.Bytes[length] = '\0';
+    FixedName name;
+    writeNameBytes(name, std::string_view(bytes.constData(), std::size_t(bytes.size())), form);
     return name;
 }
 
@@ -30,9 +28,7 @@ void writeFixedName(FixedName& field, const QString& text, NameForm form)
 
 QString fixedText(const char* bytes, int width)
 {
-    const void* nul = std::memchr(bytes, '\0', static_cast<std::size_t>(width));
-    const auto length = nul ? static_cast<const char*>(nul) - bytes : width;
-    return QString::fromLatin1(bytes, length);
+    return QString::fromLatin1(bytes, qsizetype(fieldTextLength(bytes, std::size_t(width))));
 }
 
 } // namespace zelk

@@ -1,13 +1,12 @@
-// Text <-> the 9-byte name fields of the engine records.
+// Text <-> the 9-byte name fields of the engine records, for QString; the
+// byte rule itself is abi/fixed_name.h.
 #pragma once
 
-#include "abi/records.h"
+#include "abi/fixed_name.h"
 
 #include <QString>
 
 namespace zelk {
-
-enum class NameForm { Bare, Terminated };
 
 // The name's characters as Latin-1 bytes (a character outside it becomes
 // '?'), cut at 9, then space padded. Terminated appends one NUL before the

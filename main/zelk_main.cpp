@@ -1,6 +1,6 @@
 #include "main/zelk_main.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 #include "plant/nonlinear_form.h"
 #include "plant/num_denom_form.h"
 #include "plant/num_denom_matrix.h"

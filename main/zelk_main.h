@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/iengine.h"
-#include "engine/prompts.h"
+#include "ui/prompts.h"
 #include "abi/records.h"
 
 #include <QWidget>

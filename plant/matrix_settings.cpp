@@ -1,6 +1,6 @@
 #include "plant/matrix_settings.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 #include "abi/records.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 
 #include "abi/records.h"
 #include "plant/plant_dialog.h"
-#include "plant/step_entry.h"
+#include "ui/step_entry.h"
 
 #include <array>
 

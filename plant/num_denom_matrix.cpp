@@ -1,6 +1,6 @@
 #include "plant/num_denom_matrix.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 #include "plant/poly_pattern.h"

@@ -11,7 +11,7 @@
 #include "abi/records.h"
 #include "plant/matrix_settings.h"
 #include "plant/plant_dialog.h"
-#include "plant/step_entry.h"
+#include "ui/step_entry.h"
 
 class QComboBox;
 class QGroupBox;

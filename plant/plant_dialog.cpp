@@ -1,6 +1,6 @@
 #include "plant/plant_dialog.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 
 #include <QFont>
 #include <QLabel>

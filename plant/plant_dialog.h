@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/iengine.h"
-#include "engine/prompts.h"
+#include "ui/prompts.h"
 
 #include <QDialog>
 

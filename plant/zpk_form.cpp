@@ -1,9 +1,9 @@
 #include "plant/zpk_form.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
-#include "plant/step_entry.h"
+#include "ui/step_entry.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "plant/zpk_matrix_form.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 

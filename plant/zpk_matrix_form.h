@@ -12,7 +12,7 @@
 #include "plant/matrix_settings.h"
 #include "plant/plant_dialog.h"
 #include "plant/pole_list.h"
-#include "plant/step_entry.h"
+#include "ui/step_entry.h"
 
 class QComboBox;
 class QGroupBox;

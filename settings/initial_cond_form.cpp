@@ -1,6 +1,6 @@
 #include "settings/initial_cond_form.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 #include "engine/number_text.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "settings/method_form.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

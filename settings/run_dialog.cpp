@@ -1,6 +1,6 @@
 #include "settings/run_dialog.h"
 
-#include "engine/controls.h"
+#include "ui/controls.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/iengine.h"
-#include "engine/prompts.h"
+#include "ui/prompts.h"
 
 #include <QDialog>
 

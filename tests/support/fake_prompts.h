@@ -2,7 +2,7 @@
 // shown is kept for the test to read back. No box ever blocks a test.
 #pragma once
 
-#include "engine/prompts.h"
+#include "ui/prompts.h"
 
 #include <QStringList>
 

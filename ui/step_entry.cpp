@@ -1,4 +1,4 @@
-#include "plant/step_entry.h"
+#include "ui/step_entry.h"
 
 #include "engine/number_text.h"
 

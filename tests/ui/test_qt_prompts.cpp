@@ -1,5 +1,5 @@
 // The production prompts, driven while their box is open.
-#include "engine/qt_prompts.h"
+#include "ui/qt_prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/prompts.h"
+#include "ui/prompts.h"
 
 #include <QPoint>
 

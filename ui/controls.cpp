@@ -1,4 +1,4 @@
-#include "engine/controls.h"
+#include "ui/controls.h"
 
 #include "engine/number_text.h"
 
