@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     });
 
     zelk::ZelkMain window(*engine, prompts);
+    prompts.setOwner(&window);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.endProgram(); });
     window.show();
     return app.exec();

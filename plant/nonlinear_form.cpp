@@ -29,7 +29,8 @@ QString inputQuestion(int index)
 } // namespace
 
 NonlinearForm::NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PlantDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"), Border::Sizable)
+    : PanelDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"),
+                  {Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound})
 {
     buildControls(); // Load: the four lists are filled here, nothing selected
     connectControls();

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "abi/records.h"
-#include "plant/plant_dialog.h"
+#include "ui/panel_dialog.h"
 #include "ui/step_entry.h"
 
 #include <array>
@@ -22,7 +22,7 @@ class QPushButton;
 
 namespace zelk {
 
-class NonlinearForm : public PlantDialog {
+class NonlinearForm : public PanelDialog {
     Q_OBJECT
 public:
     NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner);

@@ -17,7 +17,8 @@
 namespace zelk {
 
 NumDenomForm::NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PlantDialog(engine, prompts, owner, "NumDenomForm", QStringLiteral("Transfer Function"), Border::Fixed)
+    : PanelDialog(engine, prompts, owner, "NumDenomForm", QStringLiteral("Transfer Function"),
+                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
 {
     buildControls(); // Load: the two lists are filled here, nothing selected
 }
@@ -114,7 +115,7 @@ void NumDenomForm::Activate()
         step->button->setEnabled(false);
     }
     OkBtn->setEnabled(false);
-    m_success = false;
+    forgetSuccess();
 }
 
 void NumDenomForm::SetOrder()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "abi/records.h"
-#include "plant/plant_dialog.h"
+#include "ui/panel_dialog.h"
 #include "ui/step_entry.h"
 
 class QCheckBox;
@@ -17,7 +17,7 @@ class FractionBar;
 // One transfer function: the two orders from lists, then the coefficients
 // of numerator and denominator from the highest power down, while the
 // fraction is drawn as text so the user sees which coefficient comes next.
-class NumDenomForm : public PlantDialog {
+class NumDenomForm : public PanelDialog {
     Q_OBJECT
 public:
     NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner);

@@ -26,7 +26,8 @@ constexpr int BarDesignEndTwips = 720;
 } // namespace
 
 NumDenomMatrix::NumDenomMatrix(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PlantDialog(engine, prompts, owner, "NumDenomMatrix", QStringLiteral("Form1"), Border::Sizable)
+    : PanelDialog(engine, prompts, owner, "NumDenomMatrix", QStringLiteral("Form1"),
+                  {Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound})
 {
     buildControls(); // Load: the four lists are filled here, nothing selected
     connectControls();
@@ -127,7 +128,7 @@ void NumDenomMatrix::ResetCoefficientEntry()
     DenomInputLabel->setText(QStringLiteral("Enter B0"));
     for (QPushButton* button : {EnterTFBtn, NumValBtn, DenomValBtn, m_settings.ok})
         button->setEnabled(false);
-    m_success = false;
+    forgetSuccess();
     m_num.cursor.restart();
     m_denom.cursor.restart();
 }

@@ -10,7 +10,7 @@
 
 #include "abi/records.h"
 #include "plant/matrix_settings.h"
-#include "plant/plant_dialog.h"
+#include "ui/panel_dialog.h"
 #include "ui/step_entry.h"
 
 class QComboBox;
@@ -23,7 +23,7 @@ namespace zelk {
 
 class FractionBar;
 
-class NumDenomMatrix : public PlantDialog {
+class NumDenomMatrix : public PanelDialog {
     Q_OBJECT
 public:
     NumDenomMatrix(IEngine& engine, IPrompts& prompts, QWidget* owner);

@@ -16,7 +16,8 @@
 namespace zelk {
 
 StateSpaceForm::StateSpaceForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PlantDialog(engine, prompts, owner, "StateSpaceForm", QStringLiteral("State Space Matrices"), Border::Fixed)
+    : PanelDialog(engine, prompts, owner, "StateSpaceForm", QStringLiteral("State Space Matrices"),
+                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
 {
     buildControls(); // Load: the three lists are filled here, nothing selected
 }
@@ -172,7 +173,7 @@ void StateSpaceForm::Activate()
         step.button->setEnabled(false);
     }
     OKBtn->setEnabled(false);
-    m_success = false;
+    forgetSuccess();
 }
 
 void StateSpaceForm::SetSize()

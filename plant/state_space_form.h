@@ -1,7 +1,7 @@
 #pragma once
 
 #include "abi/records.h"
-#include "plant/plant_dialog.h"
+#include "ui/panel_dialog.h"
 #include "ui/step_entry.h"
 
 #include <array>
@@ -18,7 +18,7 @@ namespace zelk {
 // element by element and the input and output names, then OK hands the
 // record to the engine. The record persists between showings; each showing
 // restarts the entry.
-class StateSpaceForm : public PlantDialog {
+class StateSpaceForm : public PanelDialog {
     Q_OBJECT
 public:
     StateSpaceForm(IEngine& engine, IPrompts& prompts, QWidget* owner);

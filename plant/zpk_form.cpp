@@ -28,7 +28,8 @@ QLineEdit* makeBox(QWidget* parent, const char* name, const QString& text = {})
 } // namespace
 
 ZPKForm::ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PlantDialog(engine, prompts, owner, "ZPKForm", QStringLiteral("ZPK"), Border::Fixed)
+    : PanelDialog(engine, prompts, owner, "ZPKForm", QStringLiteral("ZPK"),
+                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
 {
     buildControls();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "abi/records.h"
-#include "plant/plant_dialog.h"
+#include "ui/panel_dialog.h"
 #include "plant/pole_list.h"
 
 class QCheckBox;
@@ -14,7 +14,7 @@ namespace zelk {
 // One zero-pole-gain model: poles and zeros added one at a time and listed
 // as they come, then the gain, names, discrete flag and frequency on OK.
 // A model with no poles and no zeros is a pure gain, so OK is always on.
-class ZPKForm : public PlantDialog {
+class ZPKForm : public PanelDialog {
     Q_OBJECT
 public:
     ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner);

@@ -23,7 +23,8 @@ const QString CellPrefix = QStringLiteral("ZPK(");
 } // namespace
 
 ZpkMatrixForm::ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PlantDialog(engine, prompts, owner, "ZpkMatrixForm", QStringLiteral("ZPK Matrix"), Border::Fixed)
+    : PanelDialog(engine, prompts, owner, "ZpkMatrixForm", QStringLiteral("ZPK Matrix"),
+                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
 {
     buildControls(); // Load: the count lists are filled here, nothing selected
     connectControls();

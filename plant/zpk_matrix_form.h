@@ -10,7 +10,7 @@
 
 #include "abi/records.h"
 #include "plant/matrix_settings.h"
-#include "plant/plant_dialog.h"
+#include "ui/panel_dialog.h"
 #include "plant/pole_list.h"
 #include "ui/step_entry.h"
 
@@ -22,7 +22,7 @@ class QPushButton;
 
 namespace zelk {
 
-class ZpkMatrixForm : public PlantDialog {
+class ZpkMatrixForm : public PanelDialog {
     Q_OBJECT
 public:
     ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner);

@@ -20,8 +20,8 @@ const QString ValuePrompt = QStringLiteral("Enter Value ");
 } // namespace
 
 InitialCondForm::InitialCondForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : RunDialog(engine, prompts, owner, "InitialCondForm", QStringLiteral("Initial Conditions"),
-                FixedDialogFlags, EscapeKey::Cancels)
+    : PanelDialog(engine, prompts, owner, "InitialCondForm", QStringLiteral("Initial Conditions"),
+                  {Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton})
 {
     buildControls(); // Load: the count list is filled here, nothing selected
     connectControls();
@@ -35,7 +35,7 @@ void InitialCondForm::buildControls()
     SetNumBtn = makeButton(this, "SetNumBtn", QStringLiteral("Set Num"));
 
     ValueTxt = makeTextBox(this, "ValueTxt", QStringLiteral("0"));
-    ValueLabel = makeLabel(this, "ValueLabel", ValuePrompt + intToText(1), ValueTxt);
+    ValueLabel = makeLabel(this, "ValueLabel", m_cursor.prompt(ValuePrompt), ValueTxt);
 
     EnterValueBtn = makeButton(this, "EnterValueBtn", QStringLiteral("Enter Value"));
     EnterValueBtn->setEnabled(false);
@@ -70,12 +70,12 @@ void InitialCondForm::connectControls()
 
 void InitialCondForm::Activate()
 {
-    m_success = false;
+    forgetSuccess();
     OkBtn->setEnabled(false);
     EnterValueBtn->setEnabled(false);
-    m_entryIndex = 0;
+    m_cursor.restart();
     m_chosenCount = 0;
-    ValueLabel->setText(ValuePrompt + intToText(1));
+    ValueLabel->setText(m_cursor.prompt(ValuePrompt));
     ConditionsLabel->setText(ConditionsCaption);
 }
 
@@ -86,43 +86,36 @@ void InitialCondForm::SetNum()
         m_prompts.showError(InvalidNumberEntry);
         return;
     }
-    m_entryIndex = 0;
+    m_cursor.restart();
     OkBtn->setEnabled(false);
     EnterValueBtn->setEnabled(true);
-    ValueLabel->setText(ValuePrompt + intToText(1));
+    ValueLabel->setText(m_cursor.prompt(ValuePrompt));
     ConditionsLabel->setText(ConditionsCaption);
     m_chosenCount = static_cast<std::int16_t>(qMin(index + 1, MaxInitialConditions));
 }
 
 void InitialCondForm::EnterValue()
 {
-    if (m_entryIndex >= m_chosenCount || m_entryIndex >= MaxInitialConditions)
+    if (!m_cursor.open(qMin<int>(m_chosenCount, MaxInitialConditions)))
         return;
     const std::optional<float> value = textToFloat(ValueTxt->text());
     if (!value) {
         m_prompts.showError(InvalidNumberEntry);
         return;
     }
-    InitialConditions[m_entryIndex] = *value;
+    InitialConditions[m_cursor.index] = *value;
     QString conditions = ConditionsLabel->text() + floatToText(*value);
-    ++m_entryIndex;
-    if (m_entryIndex == m_chosenCount) {
+    if (advanceStep(m_cursor, m_chosenCount, ValueLabel, EnterValueBtn, ValuePrompt))
         OkBtn->setEnabled(true);
-        EnterValueBtn->setEnabled(false);
-        ValueLabel->setText(QStringLiteral("Complete"));
-    } else {
+    else
         conditions += QStringLiteral(", ");
-        ValueLabel->setText(ValuePrompt + intToText(m_entryIndex + 1));
-    }
     ConditionsLabel->setText(conditions);
 }
 
 void InitialCondForm::Ok()
 {
-    m_success = m_engine.CallSetInitialConditions(InitialConditions) != 0;
-    if (!m_success)
-        m_prompts.showError(QStringLiteral("Failure setting initial conditions"));
-    done(m_success ? Accepted : Rejected);
+    finishOk(m_engine.CallSetInitialConditions(InitialConditions),
+             QStringLiteral("Failure setting initial conditions"));
 }
 
 } // namespace zelk

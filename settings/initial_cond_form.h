@@ -7,7 +7,8 @@
 #pragma once
 
 #include "abi/records.h"
-#include "settings/run_dialog.h"
+#include "ui/panel_dialog.h"
+#include "ui/step_entry.h"
 
 #include <cstdint>
 
@@ -18,11 +19,10 @@ class QPushButton;
 
 namespace zelk {
 
-class InitialCondForm : public RunDialog {
+class InitialCondForm : public PanelDialog {
     Q_OBJECT
 public:
     InitialCondForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    using RunDialog::GetSuccess;
 
 private:
     void buildControls();
@@ -34,7 +34,7 @@ private:
     void Ok();
 
     float InitialConditions[MaxInitialConditions]{};
-    std::int16_t m_entryIndex = 0;
+    ListCursor m_cursor{.firstShown = 1}; // the value being entered, shown from 1
     std::int16_t m_chosenCount = 0;
 
     QLabel* Label2_0 = nullptr;

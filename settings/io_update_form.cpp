@@ -11,7 +11,7 @@
 namespace zelk {
 
 IOUpdateForm::IOUpdateForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : MethodForm(engine, prompts, owner, "IOUpdateForm", QStringLiteral("IO Update Method"), FixedDialogFlags)
+    : MethodForm(engine, prompts, owner, "IOUpdateForm", QStringLiteral("IO Update Method"), Border::Fixed)
 {
     AllOpt = addOption("AllOpt", QStringLiteral("Push All"), PushAll);
     PeriodicOpt = addOption("PeriodicOpt", QStringLiteral("Push Periodic"), PushPeriodic);

@@ -11,8 +11,9 @@
 namespace zelk {
 
 MethodForm::MethodForm(IEngine& engine, IPrompts& prompts, QWidget* owner, const char* name, const QString& title,
-                       Qt::WindowFlags flags)
-    : RunDialog(engine, prompts, owner, name, title, flags, EscapeKey::DoesNothing)
+                       Border border)
+    : PanelDialog(engine, prompts, owner, name, title,
+                  {border, EscapeKey::DoesNothing, EnterKey::PressesFocusedButton})
     , m_column(new QVBoxLayout(this))
     , m_options(new QButtonGroup(this))
 {

@@ -5,7 +5,7 @@
 // outcome to its caller. Neither Enter nor Esc has a dialog-wide meaning.
 #pragma once
 
-#include "settings/run_dialog.h"
+#include "ui/panel_dialog.h"
 
 class QButtonGroup;
 class QPushButton;
@@ -14,11 +14,11 @@ class QVBoxLayout;
 
 namespace zelk {
 
-class MethodForm : public RunDialog {
+class MethodForm : public PanelDialog {
     Q_OBJECT
 protected:
     MethodForm(IEngine& engine, IPrompts& prompts, QWidget* owner, const char* name, const QString& title,
-               Qt::WindowFlags flags);
+               Border border);
 
     // Stacked in the order added.
     QRadioButton* addOption(const char* name, const QString& caption, int code);

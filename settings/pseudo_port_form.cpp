@@ -15,10 +15,9 @@
 namespace zelk {
 
 PseudoPortForm::PseudoPortForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : RunDialog(engine, prompts, owner, "PseudoPortForm", QStringLiteral("PseudoPort"), FixedDialogFlags,
-                EscapeKey::Cancels)
+    : PanelDialog(engine, prompts, owner, "PseudoPortForm", QStringLiteral("PseudoPort"),
+                  {Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton})
 {
-    setModal(true);
     buildControls();
 
     connect(IsDigitalChk, &QCheckBox::clicked, this, &PseudoPortForm::onIsDigitalClick);
@@ -101,7 +100,6 @@ void PseudoPortForm::onOk()
 // What every OK stores; the range pair depends on the kind of port.
 void PseudoPortForm::storeEntry()
 {
-    m_success = true;
     m_name = toFixedName(PortNameTxt->text(), NameForm::Terminated);
     m_phyPortName = toFixedName(PhyPortTxt->text(), NameForm::Terminated);
     m_isBinary = IsDigitalChk->isChecked() ? 1 : 0;

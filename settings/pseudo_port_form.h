@@ -8,7 +8,7 @@
 #pragma once
 
 #include "abi/records.h"
-#include "settings/run_dialog.h"
+#include "ui/panel_dialog.h"
 
 #include <cstdint>
 
@@ -19,12 +19,11 @@ class QPushButton;
 
 namespace zelk {
 
-class PseudoPortForm : public RunDialog {
+class PseudoPortForm : public PanelDialog {
     Q_OBJECT
 public:
     PseudoPortForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
 
-    using RunDialog::GetSuccess;
     // Both names with a terminator: up to 8 characters, a NUL, spaces.
     FixedName GetName() const { return m_name; }
     FixedName GetPhyPortName() const { return m_phyPortName; }

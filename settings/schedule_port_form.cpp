@@ -27,8 +27,8 @@ QStringList schedulablePortNames(const PhysicalPortInfo& info)
 }
 
 SchedulePortForm::SchedulePortForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : RunDialog(engine, prompts, owner, "SchedulePortForm", QStringLiteral("Schedule Port Update"),
-                FixedDialogFlags, EscapeKey::DoesNothing)
+    : PanelDialog(engine, prompts, owner, "SchedulePortForm", QStringLiteral("Schedule Port Update"),
+                  {Border::Fixed, EscapeKey::DoesNothing, EnterKey::PressesFocusedButton})
 {
     buildControls();
     connect(OkBtn, &QPushButton::clicked, this, &SchedulePortForm::Ok);
@@ -54,7 +54,7 @@ void SchedulePortForm::buildControls()
 
 void SchedulePortForm::Activate()
 {
-    m_success = false;
+    forgetSuccess();
     PhysicalPortInfo info{};
     if (m_engine.CallGetPhysicalPortInfo(&info) == 0) {
         // Ending the showing from inside the show would leave exec() waiting
@@ -89,10 +89,8 @@ void SchedulePortForm::Ok()
     // exactly what the engine reported; no selection sends an empty name.
     const QByteArray name =
         PhyPortComboBox->currentIndex() < 0 ? QByteArray() : PhyPortComboBox->currentText().toLatin1();
-    m_success = m_engine.CallSchedulePortActivity(name.constData(), *period) != 0;
-    if (!m_success)
-        m_prompts.showError(QStringLiteral("Error setting prot activity"));
-    done(m_success ? Accepted : Rejected);
+    finishOk(m_engine.CallSchedulePortActivity(name.constData(), *period),
+             QStringLiteral("Error setting prot activity"));
 }
 
 } // namespace zelk

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "abi/records.h"
-#include "settings/run_dialog.h"
+#include "ui/panel_dialog.h"
 
 #include <QStringList>
 
@@ -23,13 +23,12 @@ namespace zelk {
 // read as 32 and negative counts as none.
 QStringList schedulablePortNames(const PhysicalPortInfo& info);
 
-class SchedulePortForm : public RunDialog {
+class SchedulePortForm : public PanelDialog {
     Q_OBJECT
 public:
     static constexpr std::int32_t MinPeriodMs = 25;
 
     SchedulePortForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
-    using RunDialog::GetSuccess;
 
 private:
     void buildControls();

@@ -8,8 +8,7 @@ namespace zelk {
 
 SetDMethodForm::SetDMethodForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     : MethodForm(engine, prompts, owner, "SetDMethodForm", QStringLiteral("Discretization Method"),
-                 Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                     | Qt::WindowCloseButtonHint)
+                 Border::Sizable)
 {
     ForwardOpt = addOption("ForwardOpt", QStringLiteral("Forward"), Forward);
     BackwardOpt = addOption("BackwardOpt", QStringLiteral("Backward"), Backward);

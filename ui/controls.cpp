@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,15 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidge
     if (buddy)
         label->setBuddy(buddy);
     return label;
+}
+
+QLabel* makeHeading(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
+{
+    QLabel* heading = makeLabel(parent, name, text, buddy);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    return heading;
 }
 
 QVBoxLayout* captioned(QLabel* caption, QWidget* control, int stretch)

@@ -35,6 +35,9 @@ QListWidget* makeList(QWidget* parent, const char* name);
 // A label that captions or prompts for `buddy` (may be null for plain labels).
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr);
 
+// The bold heading over a group of controls, e.g. a pole or zero group.
+QLabel* makeHeading(QWidget* parent, const char* name, const QString& text, QWidget* buddy = nullptr);
+
 // The caption directly above its control; the caption becomes its buddy.
 QVBoxLayout* captioned(QLabel* caption, QWidget* control, int stretch = 0);
 

@@ -1,6 +1,5 @@
 #include "ui/qt_prompts.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,9 +13,9 @@ namespace {
 
 constexpr double TwipsPerInch = 1440.0;
 
-void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.exec();
 }
 
@@ -24,12 +23,12 @@ void showBox(QMessageBox::Icon icon, const QString& title, const QString& text)
 
 void QtPrompts::showError(const QString& text)
 {
-    showBox(QMessageBox::Critical, QStringLiteral("ERROR"), text);
+    showBox(m_owner, QMessageBox::Critical, QStringLiteral("ERROR"), text);
 }
 
 void QtPrompts::showNotice(const QString& text)
 {
-    showBox(QMessageBox::NoIcon, AppTitle, text);
+    showBox(m_owner, QMessageBox::NoIcon, AppTitle, text);
 }
 
 QPoint QtPrompts::inputBoxPosition(const QScreen& screen)
@@ -42,7 +41,7 @@ QPoint QtPrompts::inputBoxPosition(const QScreen& screen)
 
 QString QtPrompts::askText(const QString& prompt, const QString& title, const QString& preset)
 {
-    QInputDialog box(QApplication::activeWindow());
+    QInputDialog box(m_owner);
     box.setInputMode(QInputDialog::TextInput);
     box.setWindowTitle(title);
     box.setLabelText(prompt);
@@ -57,7 +56,7 @@ QString QtPrompts::askText(const QString& prompt, const QString& title, const QS
 
 QString QtPrompts::askSaveFileName(const QString& title, const QString& filter)
 {
-    QFileDialog box(QApplication::activeWindow(), title, QDir::currentPath(), filter);
+    QFileDialog box(m_owner, title, QDir::currentPath(), filter);
     box.setAcceptMode(QFileDialog::AcceptSave);
     box.setFileMode(QFileDialog::AnyFile);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())

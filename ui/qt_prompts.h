@@ -5,12 +5,17 @@
 #include <QPoint>
 
 class QScreen;
+class QWidget;
 
 namespace zelk {
 
-// Production prompts: Qt's own modal boxes, owned by the active window.
+// Production prompts: Qt's own modal boxes, owned by the main window once
+// it is there (before it, as when the engine cannot be loaded, by none).
 class QtPrompts final : public IPrompts {
 public:
+    explicit QtPrompts(QWidget* owner = nullptr) : m_owner(owner) {}
+    void setOwner(QWidget* owner) { m_owner = owner; }
+
     void showError(const QString& text) override;
     void showNotice(const QString& text) override;
     QString askText(const QString& prompt, const QString& title, const QString& preset) override;
@@ -18,6 +23,9 @@ public:
 
     // Where the input box goes: 500 x 700 twips at the screen's logical DPI.
     static QPoint inputBoxPosition(const QScreen& screen);
+
+private:
+    QWidget* m_owner;
 };
 
 } // namespace zelk

@@ -14,7 +14,7 @@ QString GridCursor::prompt(const QString& prefix) const
     return prefix + intToText(row) + QLatin1Char(',') + intToText(column) + QLatin1Char(')');
 }
 
-QString ListCursor::prompt(const QString& prefix) const { return prefix + intToText(index); }
+QString ListCursor::prompt(const QString& prefix) const { return prefix + intToText(index + firstShown); }
 
 namespace {
 

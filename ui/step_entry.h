@@ -2,7 +2,8 @@
 // button habits every step shares.
 //
 // Use: a GridCursor walks a rows x columns block row by row (the column
-// running fastest), a ListCursor walks 0..count-1. Both refuse to move once
+// running fastest), a ListCursor walks 0..count-1 (its prompt may count
+// from 1). Both refuse to move once
 // done, and open() tells whether a value may still be stored, so a step can
 // never write past its array. bindEnterToStep() makes Enter in a step's text
 // box press the step's button (only while it is enabled) and select the
@@ -56,6 +57,8 @@ struct GridCursor {
 struct ListCursor {
     std::int16_t index = 0;
     bool done = false;
+    // The number the prompt shows for the first value (0 or 1).
+    std::int16_t firstShown = 0;
 
     void restart()
     {

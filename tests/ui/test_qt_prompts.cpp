@@ -99,10 +99,13 @@ private Q_SLOTS:
         QFETCH(bool, error);
         QFETCH(QString, title);
         QFETCH(int, icon);
-        QtPrompts prompts;
+        QWidget mainWindow;
+        mainWindow.show();
+        QtPrompts prompts(&mainWindow);
         whileOpen(
             [&](QWidget& widget) {
                 auto& box = static_cast<QMessageBox&>(widget);
+                QCOMPARE(box.parentWidget(), &mainWindow); // owned by the main window, not the active one
                 QCOMPARE(box.windowTitle(), title);
                 QCOMPARE(box.text(), QStringLiteral("Error Getting Plant"));
                 QCOMPARE(int(box.icon()), icon);

@@ -1,0 +1,76 @@
+// PanelDialog: what every dialog of the panel does the same way around its
+// own entry.
+//
+// A dialog is made once with the main window as its owner, then only hidden
+// and shown again; it is modal, and its Activate step runs at every showing.
+// Its border comes from one table (Fixed: no minimize or maximize box, kept
+// out of the task bar; Sizable: a resizable border with both boxes), and a
+// dialog of either kind stays a dialog window owned by the main window.
+// Cancel, the title-bar close box and, where the dialog lets it, Esc end a
+// showing as Cancel. GetSuccess is the result of the last showing that
+// ended: true when it ended by an accepted OK. A dialog whose new showing
+// starts unsuccessful says so in its Activate step (forgetSuccess()).
+//
+// None of the push buttons is a default button (auto-default is off), so Qt
+// itself does nothing on Enter; a dialog may let Enter press the focused
+// button instead, as Space does.
+#pragma once
+
+#include "engine/iengine.h"
+#include "ui/prompts.h"
+
+#include <QDialog>
+
+class QHBoxLayout;
+class QPushButton;
+
+namespace zelk {
+
+enum class Border { Fixed, Sizable };
+enum class EscapeKey { Cancels, DoesNothing };
+enum class EnterKey { Unbound, PressesFocusedButton };
+
+struct DialogKind {
+    Border border;
+    EscapeKey escape;
+    EnterKey enter;
+};
+
+// The window flags of each border kind.
+Qt::WindowFlags dialogWindowFlags(Border border);
+
+class PanelDialog : public QDialog {
+    Q_OBJECT
+public:
+    bool GetSuccess() const { return m_success; }
+
+public Q_SLOTS:
+    void done(int result) override;
+
+protected:
+    PanelDialog(IEngine& engine, IPrompts& prompts, QWidget* owner, const char* name, const QString& title,
+                DialogKind kind);
+
+    virtual void Activate() {}
+    void forgetSuccess() { m_success = false; }
+
+    // The engine's answer ends the showing: accepted when nonzero, else
+    // `refusal` is shown (nothing when it is empty) and the showing ends as
+    // refused.
+    void finishOk(unsigned char result, const QString& refusal);
+
+    // OK at the left and Cancel at the right; Cancel ends the showing.
+    QHBoxLayout* okCancelRow(QPushButton*& ok, const char* okName, QPushButton*& cancel);
+
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    IEngine& m_engine;
+    IPrompts& m_prompts;
+
+private:
+    DialogKind m_kind;
+    bool m_success = false;
+};
+
+} // namespace zelk
