@@ -1,5 +1,6 @@
 #include "simengine/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -159,6 +160,14 @@ TextFile readTextFile(const std::string& path)
 TextFile splitText(std::string_view content)
 {
     TextFile file;
+    // The engine writes a newline after every line, so a file without one
+    // at its end was cut short (a cut number still reads as a number).
+    if (!content.empty() && content.back() != '\n') {
+        file.Error = "the file ends inside this line and may be incomplete; a hand-written file needs a newline "
+                     "after its last line";
+        file.ErrorLine = static_cast<int>(std::count(content.begin(), content.end(), '\n')) + 1;
+        return file;
+    }
     int number = 0;
     std::size_t at = 0;
     while (at < content.size()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -291,6 +292,66 @@ TEST_F(Files, ExamplesLoad)
     EXPECT_EQ(t.PortCount, 2);
     EXPECT_TRUE(CallIsReadyForExecution());
     EXPECT_TRUE(drainCritical().empty());
+}
+
+// A cut number still reads as a number ("-10" cut to "-1"), so a file cut
+// inside its last line must not load: every such cut of the examples is
+// refused with one message and leaves plant and mapping as they were. Cuts
+// that fall just after a newline are not told apart from a whole file.
+TEST_F(Files, ExamplesCutInsideALineAreRefused)
+{
+    zelk::TransferFunctionPlant t{};
+    t.Num[0] = 2;
+    t.Denom[0] = 1;
+    t.Frequency = 10;
+    ASSERT_TRUE(CallSetPlantTF(&t));
+    zelk::PseudoPortSpec keep{};
+    setName(keep.Name, "keep");
+    setName(keep.PhyPortName, "AO1");
+    keep.AnalogMax = 1;
+    ASSERT_TRUE(CallAddPort(&keep));
+    const auto plantBefore = getPlant();
+    zelk::PseudoPortTable portsBefore{};
+    ASSERT_TRUE(CallGetPorts(&portsBefore));
+    drainInfo();
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZELK_SOURCE_DIR) / "examples"))
+        if (entry.path().extension() == ".txt" || entry.path().extension() == ".prt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 2u);
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        const std::string whole = read(file.string());
+        ASSERT_FALSE(whole.empty());
+        ASSERT_EQ(whole.back(), '\n') << name << " itself must end with a newline";
+        const bool isPlant = file.extension() == ".txt";
+        int cuts = 0;
+        for (std::size_t length = 1; length < whole.size(); ++length) {
+            if (whole[length - 1] == '\n')
+                continue;
+            ++cuts;
+            const std::string cut = whole.substr(0, length);
+            SCOPED_TRACE(name + " cut to " + std::to_string(length) + " bytes");
+            write("cut", cut);
+            EXPECT_EQ(isPlant ? CallLoadPlant("cut") : CallLoadPorts("cut"), 0);
+            const auto critical = drainCritical();
+            ASSERT_EQ(critical.size(), 1u);
+            const std::string lastLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
+            EXPECT_EQ(critical[0], std::string("Cannot load a ") + (isPlant ? "plant" : "port mapping") +
+                                       " from cut: line " + lastLine +
+                                       ": the file ends inside this line and may be incomplete; a hand-written "
+                                       "file needs a newline after its last line");
+            const auto plantAfter = getPlant();
+            ASSERT_EQ(std::memcmp(&plantBefore, &plantAfter, sizeof plantBefore), 0);
+            zelk::PseudoPortTable portsAfter{};
+            ASSERT_TRUE(CallGetPorts(&portsAfter));
+            ASSERT_EQ(std::memcmp(&portsBefore, &portsAfter, sizeof portsBefore), 0);
+        }
+        EXPECT_GT(cuts, 20) << name;
+    }
+    EXPECT_TRUE(drainInfo().empty()) << "a cut file was taken";
 }
 
 TEST_F(Files, ExamplesRunAndReportTheirValues)
