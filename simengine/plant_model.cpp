@@ -276,10 +276,12 @@ Checked<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int
         for (int j = 0; j < cols; ++j) {
             const auto& cell = cells[static_cast<std::size_t>(i * cols + j)];
             const Index k = cell.A.rows();
+            m.D(i, j) = cell.D(0, 0);
+            if (k == 0)
+                continue; // a pure gain: a 0-wide block of a matrix with no data is undefined
             m.A.block(at, at, k, k) = cell.A;
             m.B.block(at, j, k, 1) = cell.B;
             m.C.block(i, at, 1, k) = cell.C;
-            m.D(i, j) = cell.D(0, 0);
             at += k;
         }
     }

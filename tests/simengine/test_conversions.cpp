@@ -250,6 +250,30 @@ TEST_F(PlantStore, TfMatrixJoinsCellsByRowAndColumn)
     EXPECT_EQ(p.Frequency, 50);
 }
 
+// Cells without states leave the joined matrices with no data at all: no
+// block of them may be taken (undefined, seen under UBSan).
+TEST_F(PlantStore, MatricesOfPureGainsJoinWithoutStates)
+{
+    zelk::TfMatrixPlant t{};
+    t.NumInputs = 1;
+    t.NumOutputs = 2;
+    t.Frequency = 10;
+    t.Tfs[0][0] = tf({1}, {1});
+    t.Tfs[1][0] = tf({2}, {1});
+    ASSERT_TRUE(CallSetPlantTFMatrix(&t));
+    expectPlant(getPlant(), {}, {}, {{}, {}}, {{1}, {2}});
+
+    zelk::ZpkMatrixPlant z{};
+    z.NumInputs = 1;
+    z.NumOutputs = 2;
+    z.Frequency = 10;
+    z.Zpks[0][0] = zpk(1, {}, {});
+    z.Zpks[1][0] = zpk(2, {}, {});
+    ASSERT_TRUE(CallSetPlantZPKMatrix(&z));
+    expectPlant(getPlant(), {}, {}, {{}, {}}, {{1}, {2}});
+    EXPECT_TRUE(drainCritical().empty());
+}
+
 TEST_F(PlantStore, MatrixRefusals)
 {
     const auto before = setReferencePlant();
