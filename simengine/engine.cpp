@@ -86,7 +86,6 @@ void Engine::internalError(const char* routine, const char* what)
 void Engine::resetAll()
 {
     m_runner->terminate();
-    m_messages.reset();
     m_device.resetSchedule();
     m_plant.reset();
     m_ports.clear();
@@ -98,8 +97,11 @@ void Engine::resetAll()
 
 void Engine::InitDll()
 {
-    std::lock_guard lock(m_mutex);
-    resetAll();
+    {
+        std::lock_guard lock(m_mutex);
+        resetAll();
+    }
+    m_messages.reset(); // closes the message logs: file work, outside the engine's lock
     note("Simulated engine ready: device " + std::string(DeviceName));
 }
 
@@ -110,8 +112,10 @@ void Engine::CleanUpDll()
 
 void Engine::CallTerminate()
 {
-    std::lock_guard lock(m_mutex);
-    m_runner->terminate();
+    {
+        std::lock_guard lock(m_mutex);
+        m_runner->terminate();
+    }
     m_messages.disableLog(MessageKind::Info);
     m_messages.disableLog(MessageKind::Critical);
 }
@@ -260,13 +264,18 @@ std::uint8_t Engine::CallClearPlant()
 
 std::uint8_t Engine::CallSavePlant(const char* fileName)
 {
-    std::lock_guard lock(m_mutex);
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
         return refuse("Cannot save the plant: no file name given");
-    if (!m_plant)
-        return refuse("Cannot save the plant to " + path + ": no plant is set");
-    if (auto why = writeTextFile(path, plantFileText(*m_plant)); !why.empty())
+    std::string text;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_plant)
+            return refuse("Cannot save the plant to " + path + ": no plant is set");
+        text = plantFileText(*m_plant);
+    }
+    std::lock_guard files(m_fileMutex);
+    if (auto why = writeTextFile(path, text); !why.empty())
         return refuse("Cannot save the plant to " + path + ": " + why);
     note("Plant saved to " + path);
     return 1;
@@ -274,13 +283,15 @@ std::uint8_t Engine::CallSavePlant(const char* fileName)
 
 std::uint8_t Engine::CallLoadPlant(const char* fileName)
 {
-    std::lock_guard lock(m_mutex);
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
         return refuse("Cannot load a plant: no file name given");
+    std::lock_guard files(m_fileMutex);
+    const TextFile file = readTextFile(path);
+    std::lock_guard lock(m_mutex);
     if (refuseWhileRunning("Loading a plant"))
         return 0;
-    auto plant = parsePlantFile(readTextFile(path));
+    auto plant = parsePlantFile(file);
     if (!plant)
         return refuse("Cannot load a plant from " + path + ": " + plant.Why);
     m_plant = *plant.Value;
@@ -392,26 +403,35 @@ std::uint8_t Engine::CallGetPorts(zelk::PseudoPortTable* table)
 
 std::uint8_t Engine::CallSavePorts(const char* fileName)
 {
-    std::lock_guard lock(m_mutex);
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
         return refuse("Cannot save the port mapping: no file name given");
-    if (auto why = writeTextFile(path, portFileText(m_ports)); !why.empty())
+    std::string text;
+    int count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        text = portFileText(m_ports);
+        count = static_cast<int>(m_ports.ports().size());
+    }
+    std::lock_guard files(m_fileMutex);
+    if (auto why = writeTextFile(path, text); !why.empty())
         return refuse("Cannot save the port mapping to " + path + ": " + why);
-    note("Port mapping saved to " + path + " (" + plural(static_cast<int>(m_ports.ports().size()), "pseudo port") + ")");
+    note("Port mapping saved to " + path + " (" + plural(count, "pseudo port") + ")");
     return 1;
 }
 
 std::uint8_t Engine::CallLoadPorts(const char* fileName)
 {
-    std::lock_guard lock(m_mutex);
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
         return refuse("Cannot load a port mapping: no file name given");
+    std::lock_guard files(m_fileMutex);
+    const TextFile file = readTextFile(path);
+    std::lock_guard lock(m_mutex);
     if (refuseWhileRunning("Loading a port mapping"))
         return 0;
     std::string why;
-    auto map = parsePortFile(readTextFile(path), m_device, why);
+    auto map = parsePortFile(file, m_device, why);
     if (!map)
         return refuse("Cannot load a port mapping from " + path + ": " + why);
     m_ports = std::move(*map);
@@ -455,10 +475,11 @@ const char* kindTitle(MessageKind kind)
 
 } // namespace
 
+// The message logs have their own locks: writing them never holds the
+// engine's lock.
 #define PLEXA_LOG_SWITCHES(Kind, EnableName, DisableName)                                        \
     void Engine::EnableName(const char* fileName)                                                \
     {                                                                                            \
-        std::lock_guard lock(m_mutex);                                                           \
         const std::string path = boundedString(fileName, MaxFileNameBytes);                      \
         std::string why;                                                                         \
         if (!m_messages.enableLog(MessageKind::Kind, path, why)) {                               \
@@ -471,7 +492,6 @@ const char* kindTitle(MessageKind kind)
     }                                                                                            \
     void Engine::DisableName()                                                                   \
     {                                                                                            \
-        std::lock_guard lock(m_mutex);                                                           \
         if (m_messages.disableLog(MessageKind::Kind))                                            \
             note(std::string("Stopped logging ") + kindTitle(MessageKind::Kind) + " messages");  \
     }

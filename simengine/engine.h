@@ -4,7 +4,8 @@
 // settings, the message queues and the run. Every routine takes the
 // engine's lock, so calls from the panel's thread are whole while the run
 // thread works; the run thread itself only ever touches the message queues
-// (their own short lock) and the Runner's queues.
+// (their own short lock) and the Runner's queues. No plant, port or message
+// file is read or written while the engine's lock is held.
 #pragma once
 
 #include "abi/routines.h"
@@ -51,6 +52,9 @@ private:
     void resetAll();
 
     mutable std::mutex m_mutex;
+    // Plant and port files are read and written under this one instead, so a
+    // slow file holds up only the next load or save (taken before m_mutex).
+    std::mutex m_fileMutex;
     Messages m_messages; // before m_runner: the run reports to it
     Device m_device;
     std::optional<StoredPlant> m_plant;

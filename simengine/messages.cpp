@@ -1,5 +1,7 @@
 #include "simengine/messages.h"
 
+#include "simengine/text_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -102,15 +104,9 @@ bool Messages::fetch(MessageKind kind, zelk::LogMessage& out)
 
 bool Messages::enableLog(MessageKind kind, const std::string& path, std::string& why)
 {
-    if (path.empty()) {
-        why = "no file name given";
+    std::FILE* file = openLogFile(path, true, why);
+    if (file == nullptr)
         return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (file == nullptr) {
-        why = std::strerror(errno);
-        return false;
-    }
     writePendingLogs();
     std::lock_guard fileLock(m_fileMutex);
     Channel& ch = channel(kind);

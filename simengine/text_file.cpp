@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace plexa {
 
 std::string numberText(float value)
@@ -129,31 +133,56 @@ std::string split(std::string_view line, std::vector<std::string>& tokens)
 
 } // namespace
 
+namespace {
+
+const char* notRegular(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder, not a regular file";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
+} // namespace
+
 TextFile readTextFile(const std::string& path)
 {
     TextFile file;
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
+    // Opened without blocking and checked before any read: a FIFO with no
+    // writer would otherwise hold the caller for good.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         file.Error = std::strerror(errno);
         return file;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        file.Error = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        file.Error = notRegular(st.st_mode);
+    else if (st.st_size > static_cast<off_t>(MaxTextFileBytes))
+        file.Error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
     std::string content;
     char buffer[8192];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        content.append(buffer, got);
-        if (content.size() > MaxTextFileBytes) {
-            std::fclose(in);
+    while (file.Error.empty()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            file.Error = std::string("the file could not be read: ") + std::strerror(errno);
+        else if (got == 0)
+            break;
+        else if (content.append(buffer, static_cast<std::size_t>(got)).size() > MaxTextFileBytes)
             file.Error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
-            return file;
-        }
     }
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-        file.Error = "the file could not be read";
+    ::close(fd); // read only: nothing of ours is lost whatever close says
+    if (!file.Error.empty())
         return file;
-    }
     return splitText(content);
 }
 
@@ -218,6 +247,28 @@ std::string writeTextFile(const std::string& path, const std::string& content)
         return ec.message();
     }
     return {};
+}
+
+std::FILE* openLogFile(const std::string& path, bool append, std::string& why)
+{
+    if (path.empty()) {
+        why = "no file name given";
+        return nullptr;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    // Writes block as usual: a full disk is an error, not a retry.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, append ? "a" : "w");
+    if (file == nullptr) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
 }
 
 int LineCursor::lastNumber() const noexcept

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ TextFile splitText(std::string_view content);
 // Written whole to a side file first, then renamed over the target, so a
 // failed save leaves an earlier file as it was. Empty on success, else why.
 std::string writeTextFile(const std::string& path, const std::string& content);
+
+// Opens a log for writing (appending or truncating) without waiting for a
+// FIFO's reader, so opening never holds the caller. Null and why on failure.
+std::FILE* openLogFile(const std::string& path, bool append, std::string& why);
 
 // Steps through the lines of a file, for the loaders.
 class LineCursor {

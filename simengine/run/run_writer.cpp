@@ -1,5 +1,7 @@
 #include "simengine/run/run_writer.h"
 
+#include "simengine/text_file.h"
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -126,9 +128,10 @@ bool RunWriter::enable(const std::string& path)
     // The log in use is completed and closed before the new one is
     // truncated: it may be the same file.
     disable();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::string why;
+    std::FILE* file = openLogFile(path, false, why);
     if (!file) {
-        m_sink.critical("Cannot open IO log file " + path + ": " + std::strerror(errno));
+        m_sink.critical("Cannot open IO log file " + path + ": " + why);
         return false;
     }
     Command c;

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -218,6 +221,49 @@ TEST_F(Files, MissingFileIsRefused)
     EXPECT_EQ(CallLoadPorts("absent.prt"), 0);
     EXPECT_EQ(CallLoadPlant(""), 0);
     EXPECT_EQ(drainCritical().size(), 3u);
+}
+
+// A FIFO with no writer blocks a plain open for good, and the engine with
+// it: loads refuse anything but a regular file before reading, at once.
+TEST_F(Files, LoadingRefusesWhatIsNotARegularFile)
+{
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_directory("folder");
+    const struct {
+        std::string Path;
+        const char* Why;
+    } cases[] = {
+        {"pipe", "it is a FIFO, not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+        {"/dev/null", "it is a device, not a regular file"},
+    };
+    zelk::TransferFunctionPlant t{};
+    t.Num[0] = 2;
+    t.Denom[0] = 1;
+    t.Frequency = 10;
+    ASSERT_TRUE(CallSetPlantTF(&t));
+    const auto before = getPlant();
+    drainInfo();
+    for (const auto& c : cases) {
+        for (const bool plant : {true, false}) {
+            SCOPED_TRACE(c.Path + (plant ? " as a plant" : " as a port map"));
+            auto load = std::async(std::launch::async, [&] {
+                return plant ? CallLoadPlant(c.Path.c_str()) : CallLoadPorts(c.Path.c_str());
+            });
+            if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "the load is still waiting for the file";
+                // A writer that comes and goes lets the blocked open finish.
+                ::close(::open(c.Path.c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            EXPECT_EQ(load.get(), 0);
+            EXPECT_EQ(drainCritical(), std::vector<std::string>{std::string("Cannot load a ") +
+                                                                 (plant ? "plant" : "port mapping") + " from " +
+                                                                 c.Path + ": " + c.Why});
+        }
+    }
+    const auto after = getPlant();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_TRUE(drainInfo().empty());
 }
 
 TEST_F(Files, PortMapRoundTrip)
