@@ -161,11 +161,13 @@ RunConfig Engine::runConfig() const
     return config;
 }
 
-std::string Engine::readyProblem() const
+PreparedRun Engine::prepareRun(std::string& why) const
 {
-    if (!m_plant)
-        return "no plant is set";
-    return Runner::whyNotRunnable(runConfig());
+    if (!m_plant) {
+        why = "no plant is set";
+        return {};
+    }
+    return m_runner->prepare(runConfig(), why);
 }
 
 void Engine::CallStartExecution()
@@ -175,16 +177,17 @@ void Engine::CallStartExecution()
         note("Already running");
         return;
     }
-    if (auto why = readyProblem(); !why.empty()) {
+    std::string why;
+    PreparedRun run = prepareRun(why);
+    if (!run) {
         refuse("Cannot start: " + why);
         return;
     }
-    const RunConfig config = runConfig();
-    for (const auto& pseudo : config.PseudoPorts)
+    for (const auto& pseudo : run.config().PseudoPorts)
         if (pseudo.PlantIndex < 0)
             note("Pseudo port " + nameOf(pseudo.Spec.Name) + " carries no plant signal: the plant has no " +
                  (pseudo.Spec.IsInput ? "input" : "output") + " of that name");
-    m_runner->start(config);
+    m_runner->start(std::move(run));
 }
 
 void Engine::CallStopExecution()
@@ -206,7 +209,8 @@ void Engine::CallRequestIOUpdate()
 std::uint8_t Engine::CallIsReadyForExecution()
 {
     std::lock_guard lock(m_mutex);
-    if (auto why = readyProblem(); !why.empty())
+    std::string why;
+    if (!prepareRun(why))
         return refuse("Not ready for execution: " + why);
     return 1;
 }

@@ -48,7 +48,8 @@ private:
     void note(const std::string& text);
     bool refuseWhileRunning(const char* what);
     std::uint8_t setPlant(const Checked<StoredPlant>& plant, const char* form);
-    std::string readyProblem() const;
+    // The one check behind CallIsReadyForExecution and CallStartExecution.
+    PreparedRun prepareRun(std::string& why) const;
     void resetAll();
 
     mutable std::mutex m_mutex;

@@ -345,45 +345,68 @@ bool Runner::validIoUpdate(int method, int periodMs) noexcept
     return method == zelk::PushAll || method == zelk::RequestOnly;
 }
 
-std::string Runner::whyNotRunnable(const RunConfig& config)
+struct PreparedRun::State {
+    RunConfig Config;
+    PlantStepper Stepper;
+    PortBank Ports;
+};
+
+PreparedRun::PreparedRun() = default;
+PreparedRun::~PreparedRun() = default;
+PreparedRun::PreparedRun(PreparedRun&&) noexcept = default;
+PreparedRun& PreparedRun::operator=(PreparedRun&&) noexcept = default;
+
+const RunConfig& PreparedRun::config() const
 {
-    if (!validFrequency(config.Plant.Frequency))
-        return "Cannot start: the plant frequency must lie between 1 and 20000 Hz";
-    if (config.Plant.NumInputs < 0 || config.Plant.NumInputs > zelk::MaxInputs ||
-        config.Plant.NumOutputs < 0 || config.Plant.NumOutputs > zelk::MaxOutputs ||
-        config.Plant.NumStates < 0 || config.Plant.NumStates > zelk::MaxStates)
-        return "Cannot start: the plant's sizes are out of range";
-    if (!validDiscretization(config.DiscretizationMethod))
-        return "Cannot start: unknown discretization method";
-    if (!validIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs))
-        return "Cannot start: invalid IO update method or period";
-    std::string why;
-    PlantStepper stepper;
-    if (!stepper.setup(config.Plant, config.DiscretizationMethod, config.InitialState, &why))
-        return "Cannot start: " + why;
-    PortBank ports;
-    if (!ports.setup(config, SignalSources{}, &why))
-        return "Cannot start: " + why;
-    return {};
+    return m_state->Config;
+}
+
+PreparedRun Runner::prepare(const RunConfig& config, std::string& why) const
+{
+    why.clear();
+    const RunPlant& plant = config.Plant;
+    if (!validFrequency(plant.Frequency))
+        why = "the plant frequency must lie between 1 and 20000 Hz";
+    else if (plant.NumInputs < 0 || plant.NumInputs > zelk::MaxInputs || plant.NumOutputs < 0 ||
+             plant.NumOutputs > zelk::MaxOutputs || plant.NumStates < 0 || plant.NumStates > zelk::MaxStates)
+        why = "the plant's sizes are out of range";
+    else if (!validDiscretization(config.DiscretizationMethod))
+        why = "unknown discretization method";
+    else if (!validIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs))
+        why = "invalid IO update method or period";
+    if (!why.empty())
+        return {};
+    auto state = std::make_unique<PreparedRun::State>();
+    state->Config = config;
+    if (!state->Stepper.setup(plant, config.DiscretizationMethod, config.InitialState, &why) ||
+        !state->Ports.setup(config, m_impl->signals, &why))
+        return {};
+    PreparedRun run;
+    run.m_state = std::move(state);
+    return run;
 }
 
 bool Runner::start(const RunConfig& config)
+{
+    std::string why;
+    PreparedRun run = prepare(config, why);
+    if (!run) {
+        m_impl->sink.critical("Cannot start: " + why);
+        return false;
+    }
+    return start(std::move(run));
+}
+
+bool Runner::start(PreparedRun run)
 {
     Impl& d = *m_impl;
     if (d.isRunning) {
         d.sink.info("Already running");
         return false;
     }
-    std::string why = whyNotRunnable(config);
-    if (why.empty() && !d.stepper.setup(config.Plant, config.DiscretizationMethod,
-                                        config.InitialState, &why))
-        why = "Cannot start: " + why;
-    if (why.empty() && !d.ports.setup(config, d.signals, &why))
-        why = "Cannot start: " + why;
-    if (!why.empty()) {
-        d.sink.critical(why);
-        return false;
-    }
+    const RunConfig& config = run.config();
+    d.stepper = std::move(run.m_state->Stepper);
+    d.ports = std::move(run.m_state->Ports);
     const RunPlant& plant = config.Plant;
     d.hz = plant.Frequency;
     d.numInputs = plant.NumInputs;

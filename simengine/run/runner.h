@@ -66,6 +66,24 @@ struct RunStats {
     double LatenessMaxUs = 0.0;
 };
 
+// A run's configuration built and checked once (plant discretized, ports
+// resolved), so what CallIsReadyForExecution checks is what a start runs.
+class PreparedRun {
+public:
+    PreparedRun();
+    ~PreparedRun();
+    PreparedRun(PreparedRun&&) noexcept;
+    PreparedRun& operator=(PreparedRun&&) noexcept;
+
+    explicit operator bool() const noexcept { return m_state != nullptr; }
+    const RunConfig& config() const;
+
+private:
+    friend class Runner;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 class Runner {
 public:
     explicit Runner(MessageSink& sink, const RunTuning& tuning = RunTuning{},
@@ -79,11 +97,14 @@ public:
     // Push periodic needs a period of at least 1 ms; the other methods
     // ignore the period.
     static bool validIoUpdate(int method, int periodMs) noexcept;
-    // Empty when the configuration can run, else why not (one sentence).
-    static std::string whyNotRunnable(const RunConfig& config);
+    // A run ready to start, or an empty one and the reason (one sentence,
+    // without a prefix: the caller says what was refused). Touches no run
+    // in progress.
+    PreparedRun prepare(const RunConfig& config, std::string& why) const;
 
-    // Refuses with a critical message when the configuration cannot run;
-    // an info message and false when a run is already going.
+    // An info message and false when a run is already going.
+    bool start(PreparedRun run);
+    // Prepares and starts; "Cannot start: <reason>" when it cannot run.
     bool start(const RunConfig& config);
     // No-op when stopped; otherwise ends the run, completes the IO log and
     // posts an info message with time reached, steps, overruns and drops.

@@ -338,7 +338,12 @@ TEST(Runner, RefusalsSayWhy)
     EXPECT_FALSE(Runner::validIoUpdate(3, 10));
     EXPECT_TRUE(Runner::validFrequency(20000));
     EXPECT_FALSE(Runner::validFrequency(20001));
-    EXPECT_TRUE(Runner::whyNotRunnable(firstOrderLag(100, 0.05, 0.0, zelk::Forward)).empty());
+    std::string why = "stale";
+    EXPECT_TRUE(runner.prepare(firstOrderLag(100, 0.05, 0.0, zelk::Forward), why));
+    EXPECT_EQ(why, "");
+    EXPECT_FALSE(runner.prepare(slow, why));
+    EXPECT_EQ(why, "the plant frequency must lie between 1 and 20000 Hz");
+    EXPECT_EQ(sink.criticals()[0], "Cannot start: the plant frequency must lie between 1 and 20000 Hz");
 }
 
 TEST(Runner, UnmappedSignalsAreNamedAtStart)

@@ -225,6 +225,43 @@ TEST_F(Ports, RunSettingsAreCheckedAndAcknowledged)
     EXPECT_TRUE(drainInfo().empty());
 }
 
+// One check serves both calls, and each message says its reason once.
+TEST_F(Ports, ReadinessAndStartGiveTheSameReasonOnce)
+{
+    const struct {
+        const char* Name;
+        float A; // one state at 10 Hz: A = 20 makes I - A/(2f) singular, A = 10 makes I - A/f
+        std::int32_t Method;
+        const char* Why;
+    } cases[] = {
+        {"bilinear", 20, zelk::Bilinear, "Bilinear discretization impossible: I - A/(2f) is singular"},
+        {"backward", 10, zelk::Backward, "Backward discretization impossible: I - A/f is singular"},
+        {"no plant", 0, zelk::Bilinear, "no plant is set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        resetEngine();
+        if (c.A != 0) {
+            zelk::StateSpacePlant p{};
+            p.NumStates = p.NumInputs = p.NumOutputs = 1;
+            p.StateMatrix[0][0] = c.A;
+            p.InputMatrix[0][0] = 1;
+            p.OutputMatrix[0][0] = 1;
+            p.Frequency = 10;
+            setName(p.InputNames[0], "u");
+            setName(p.OutputNames[0], "y");
+            ASSERT_TRUE(CallSetPlantStateSpace(&p));
+        }
+        ASSERT_TRUE(CallSetDiscretizationMethod(c.Method));
+        drainInfo();
+        EXPECT_EQ(CallIsReadyForExecution(), 0);
+        CallStartExecution();
+        EXPECT_EQ(drainCritical(), (std::vector<std::string>{std::string("Not ready for execution: ") + c.Why,
+                                                             std::string("Cannot start: ") + c.Why}));
+        EXPECT_TRUE(drainInfo().empty());
+    }
+}
+
 TEST_F(Ports, RunControlWithoutAPlantSaysWhy)
 {
     EXPECT_EQ(CallIsReadyForExecution(), 0);
