@@ -1,13 +1,11 @@
 #include "plant/num_denom_form.h"
 
-#include "ui/controls.h"
-#include "engine/fixed_name.h"
-#include "engine/number_text.h"
 #include "plant/poly_pattern.h"
+#include "ui/controls.h"
+#include "engine/number_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,61 +21,37 @@ NumDenomForm::NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     buildControls(); // Load: the two lists are filled here, nothing selected
 }
 
+NumDenomForm::~NumDenomForm() = default;
+
 void NumDenomForm::buildControls()
 {
-    OrderNumComboBox = makeNumberList(this, "OrderNumComboBox", 0, MaxOrder);
-    OrderDenomComboBox = makeNumberList(this, "OrderDenomComboBox", 0, MaxOrder);
-    SetOrderBtn = makeButton(this, "SetOrderBtn", QStringLiteral("Set Order"));
+    m_editor = std::make_unique<TfEditor>(
+        this, m_prompts, TfEditor::BarTwips{BarStartTwips, 840}, [this] { return &m_plant; },
+        [this] { OkBtn->setEnabled(true); });
+    TfEditor& e = *m_editor;
+
     auto* orders = new QVBoxLayout;
-    orders->addLayout(captioned(makeLabel(this, "Label1", QStringLiteral("Order Num"), OrderNumComboBox),
-                                OrderNumComboBox));
-    orders->addLayout(captioned(makeLabel(this, "Label2", QStringLiteral("Order Denom"), OrderDenomComboBox),
-                                OrderDenomComboBox));
-    orders->addWidget(SetOrderBtn);
+    orders->addLayout(captioned(e.Label1, e.OrderNumComboBox));
+    orders->addLayout(captioned(e.Label2, e.OrderDenomComboBox));
+    orders->addWidget(e.SetOrderBtn);
     orders->addStretch();
 
-    InputNameTxt = makeTextBox(this, "InputNameTxt");
-    OutputNameTxt = makeTextBox(this, "OutputNameTxt");
     FreqTxt = makeTextBox(this, "FreqTxt");
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Frequency in Hz"), FreqTxt);
+    // The frequency is typed after the names, before the coefficients.
+    setTabOrder(e.OutputNameTxt, FreqTxt);
+    setTabOrder(FreqTxt, e.NumTxt);
     auto* top = new QHBoxLayout;
-    top->addLayout(captioned(makeLabel(this, "Label4", QStringLiteral("Input Name"), InputNameTxt), InputNameTxt));
-    top->addLayout(captioned(makeLabel(this, "Label5", QStringLiteral("Output Name"), OutputNameTxt), OutputNameTxt));
-    top->addLayout(captioned(makeLabel(this, "Label6", QStringLiteral("Frequency in Hz"), FreqTxt), FreqTxt));
+    top->addLayout(captioned(e.Label4, e.InputNameTxt));
+    top->addLayout(captioned(e.Label5, e.OutputNameTxt));
+    top->addLayout(captioned(Label6, FreqTxt));
 
-    struct StepControls {
-        CoefficientStep* step;
-        const char* label;
-        const char* box;
-        const char* button;
-        const char* prefix;
-        float* coefficients;
-        const std::int32_t* order;
-    };
-    const StepControls steps[] = {
-        {&m_num, "NumInputLabel", "NumTxt", "NumValBtn", "Enter A", m_plant.Num, &m_plant.NumOrder},
-        {&m_denom, "DenomInputLabel", "DenomTxt", "DenomValBtn", "Enter B", m_plant.Denom, &m_plant.DenomOrder},
-    };
     auto* entry = new QHBoxLayout;
-    for (const StepControls& c : steps) {
-        CoefficientStep& step = *c.step;
-        step.prefix = QString::fromLatin1(c.prefix);
-        step.box = makeTextBox(this, c.box);
-        step.prompt = makeLabel(this, c.label, step.cursor.prompt(step.prefix), step.box);
-        step.button = makeButton(this, c.button, QStringLiteral("Enter Value"));
-        step.coefficients = c.coefficients;
-        step.order = c.order;
-        connect(step.button, &QPushButton::clicked, this, [this, &step] { EnterCoefficient(step); });
-        bindEnterToStep(step.box, step.button);
-        entry->addLayout(stepColumn(step.prompt, step.box, step.button));
-    }
+    entry->addLayout(stepColumn(e.NumInputLabel, e.NumTxt, e.NumValBtn));
+    entry->addLayout(stepColumn(e.DenomInputLabel, e.DenomTxt, e.DenomValBtn));
 
     DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
-
-    NumLabel = makeLabel(this, "NumLabel", QString());
-    DenomLabel = makeLabel(this, "DenomLabel", QString());
-    Line1 = new FractionBar(BarStartTwips, 840, this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    QVBoxLayout* fraction = fractionLayout(NumLabel, Line1, DenomLabel);
+    QVBoxLayout* fraction = fractionLayout(e.NumLabel, e.Line1, e.DenomLabel);
 
     OkBtn = makeButton(this, "OkBtn", QStringLiteral("OK"));
     CancelBtn = makeButton(this, "CancelBtn", QStringLiteral("Cancel"));
@@ -101,7 +75,7 @@ void NumDenomForm::buildControls()
     layout->addLayout(fraction);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(SetOrderBtn, &QPushButton::clicked, this, &NumDenomForm::SetOrder);
+    connect(e.SetOrderBtn, &QPushButton::clicked, this, &NumDenomForm::SetOrder);
     connect(DiscreteChk, &QCheckBox::clicked, this, &NumDenomForm::DiscreteClicked);
     connect(OkBtn, &QPushButton::clicked, this, &NumDenomForm::Ok);
     connect(CancelBtn, &QPushButton::clicked, this, &NumDenomForm::reject);
@@ -109,11 +83,7 @@ void NumDenomForm::buildControls()
 
 void NumDenomForm::Activate()
 {
-    for (CoefficientStep* step : {&m_num, &m_denom}) {
-        step->cursor.restart();
-        step->prompt->setText(step->cursor.prompt(step->prefix));
-        step->button->setEnabled(false);
-    }
+    m_editor->restartCoefficients();
     OkBtn->setEnabled(false);
     forgetSuccess();
 }
@@ -121,39 +91,13 @@ void NumDenomForm::Activate()
 void NumDenomForm::SetOrder()
 {
     Activate();
-    const int numOrder = OrderNumComboBox->currentIndex();
-    const int denomOrder = OrderDenomComboBox->currentIndex();
-    // An unselected list would give order -1, which no polynomial has.
-    if (numOrder < 0 || denomOrder < 0) {
-        m_prompts.showError(InvalidNumberEntry);
+    const auto orders = m_editor->readOrders();
+    if (!orders)
         return;
-    }
-    m_plant.NumOrder = numOrder;
-    m_plant.DenomOrder = denomOrder;
-    m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
-    if (m_plant.DenomOrder < m_plant.NumOrder) {
-        m_prompts.showError(QStringLiteral("Denominator must be > or = numerator order"));
+    if (!m_editor->setOrders(m_plant, orders->first, orders->second, DiscreteChk->isChecked() ? 1 : 0))
         return;
-    }
     DrawPolynomials();
-    m_num.button->setEnabled(true);
-    m_denom.button->setEnabled(true);
-}
-
-void NumDenomForm::EnterCoefficient(CoefficientStep& step)
-{
-    const auto value = textToFloat(step.box->text());
-    if (!value) {
-        m_prompts.showError(InvalidNumberEntry);
-        return;
-    }
-    const int count = clampCount(*step.order, MaxOrder) + 1;
-    if (!step.cursor.open(count))
-        return;
-    step.coefficients[step.cursor.index] = *value;
-    advanceStep(step.cursor, count, step.prompt, step.button, step.prefix, QStringLiteral("Completed"));
-    if (m_num.cursor.done && m_denom.cursor.done)
-        OkBtn->setEnabled(true);
+    m_editor->openCoefficients();
 }
 
 void NumDenomForm::DiscreteClicked()
@@ -162,10 +106,7 @@ void NumDenomForm::DiscreteClicked()
     DrawPolynomials();
 }
 
-void NumDenomForm::DrawPolynomials()
-{
-    showFraction(NumLabel, Line1, DenomLabel, m_plant.NumOrder, m_plant.DenomOrder, m_plant.IsDiscrete != 0);
-}
+void NumDenomForm::DrawPolynomials() { m_editor->drawFraction(m_plant, m_plant.IsDiscrete != 0); }
 
 void NumDenomForm::Ok()
 {
@@ -174,8 +115,7 @@ void NumDenomForm::Ok()
         m_prompts.showError(InvalidNumberEntry);
         return;
     }
-    writeFixedName(m_plant.InputName, InputNameTxt->text(), NameForm::Bare);
-    writeFixedName(m_plant.OutputName, OutputNameTxt->text(), NameForm::Bare);
+    m_editor->writeNames(m_plant, NameForm::Bare);
     m_plant.Frequency = *frequency;
     finishOk(m_engine.CallSetPlantTF(&m_plant), QStringLiteral("Failed To Set Plant"));
 }

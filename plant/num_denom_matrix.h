@@ -10,36 +10,24 @@
 
 #include "abi/records.h"
 #include "plant/matrix_settings.h"
+#include "plant/tf_editor.h"
 #include "ui/panel_dialog.h"
 #include "ui/step_entry.h"
 
-class QComboBox;
+#include <memory>
+
 class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace zelk {
-
-class FractionBar;
 
 class NumDenomMatrix : public PanelDialog {
     Q_OBJECT
 public:
     NumDenomMatrix(IEngine& engine, IPrompts& prompts, QWidget* owner);
+    ~NumDenomMatrix() override;
 
 private:
-    // The numerator and the denominator step: one procedure over both.
-    struct CoefficientStep {
-        QLabel* prompt = nullptr;
-        QLineEdit* box = nullptr;
-        QPushButton* button = nullptr;
-        QString prefix;
-        float (TransferFunctionPlant::*coefficients)[MaxCoefficients] = nullptr;
-        std::int32_t TransferFunctionPlant::*order = nullptr;
-        ListCursor cursor; // NumIndex / NumDone, DenomIndex / DenomDone
-    };
-
     void buildControls();
     void connectControls();
 
@@ -48,7 +36,6 @@ private:
     void DrawPolynomials();
     void SetInOutVals();
     void SetOrder();
-    void EnterValue(CoefficientStep& step);
     void EnterTf();
     void Ok();
 
@@ -58,30 +45,11 @@ private:
 
     TfMatrixPlant Plant{};
     GridCursor m_cursor; // CurRow, CurCol; done once every cell is in
-    CoefficientStep m_num;
-    CoefficientStep m_denom;
 
     MatrixSettings m_settings; // Label6 over FreqTxt, Label3 the caution, OKBtn
     QGroupBox* TfEntryFrame = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* OrderNumComboBox = nullptr;
-    QLabel* Label2 = nullptr;
-    QComboBox* OrderDenomComboBox = nullptr;
-    QPushButton* SetOrderBtn = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* InputNameTxt = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* OutputNameTxt = nullptr;
-    QLabel* NumInputLabel = nullptr;
-    QLineEdit* NumTxt = nullptr;
-    QPushButton* NumValBtn = nullptr;
-    QLabel* DenomInputLabel = nullptr;
-    QLineEdit* DenomTxt = nullptr;
-    QPushButton* DenomValBtn = nullptr;
+    std::unique_ptr<TfEditor> m_editor; // the current cell
     QPushButton* EnterTFBtn = nullptr;
-    QLabel* NumLabel = nullptr;
-    FractionBar* Line1 = nullptr;
-    QLabel* DenomLabel = nullptr;
 };
 
 } // namespace zelk

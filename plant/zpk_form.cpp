@@ -1,9 +1,7 @@
 #include "plant/zpk_form.h"
 
-#include "ui/controls.h"
-#include "engine/fixed_name.h"
 #include "engine/number_text.h"
-#include "ui/step_entry.h"
+#include "ui/controls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,18 +13,6 @@
 
 namespace zelk {
 
-namespace {
-
-QLineEdit* makeBox(QWidget* parent, const char* name, const QString& text = {})
-{
-    QLineEdit* box = makeTextBox(parent, name, text);
-    // Short numbers and 9-character names: keep the row of boxes compact.
-    box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 14);
-    return box;
-}
-
-} // namespace
-
 ZPKForm::ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     : PanelDialog(engine, prompts, owner, "ZPKForm", QStringLiteral("ZPK"),
                   {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
@@ -34,69 +20,57 @@ ZPKForm::ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     buildControls();
 }
 
+ZPKForm::~ZPKForm() = default;
+
 void ZPKForm::buildControls()
 {
-    struct RootControls {
-        RootStep* step;
-        const char* heading;
-        const char* headingText;
-        const char* realLabel;
-        const char* realBox;
-        const char* complexLabel;
-        const char* complexBox;
-        const char* button;
-        const char* buttonText;
-        const char* listLabel;
-        ZpkRoot (*roots)[MaxRoots];
+    m_editor = std::make_unique<ZpkEditor>(this, m_prompts, QStringLiteral("0"), [this] { return &m_plant; });
+    ZpkEditor& e = *m_editor;
+    FreqTxt = makeTextBox(this, "FreqTxt");
+    Label8 = makeLabel(this, "Label8", QStringLiteral("Frequency"), FreqTxt);
+    DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
+    // Short numbers and 9-character names: keep the row of boxes compact.
+    for (QLineEdit* box : {e.RealPoleTxt, e.ComplexPoleTxt, e.RealZeroTxt, e.ComplexZeroTxt, e.GainTxt, e.InputTxt,
+                           e.OutputTxt, FreqTxt})
+        box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 14);
+
+    struct RootGroup {
+        QLabel* heading;
+        QLabel* realLabel;
+        QLabel* complexLabel;
+        QLineEdit* realBox;
+        QLineEdit* complexBox;
+        QPushButton* button;
+        QLabel* list;
     };
-    const RootControls roots[] = {
-        {&m_poles, "Label3_0", "Pole", "Label1", "RealPoleTxt", "Label2", "ComplexPoleTxt", "AddPoleBtn",
-         "Add Pole", "PolesLabel", &m_plant.Poles},
-        {&m_zeros, "Zro_1", "Zero", "Label4", "RealZeroTxt", "Label5", "ComplexZeroTxt", "AddZeroBtn",
-         "Add Zero", "ZerosLabel", &m_plant.Zeros},
+    const RootGroup groups[] = {
+        {e.Label3_0, e.Label1, e.Label2, e.RealPoleTxt, e.ComplexPoleTxt, e.AddPoleBtn, e.PolesLabel},
+        {e.Zro_1, e.Label4, e.Label5, e.RealZeroTxt, e.ComplexZeroTxt, e.AddZeroBtn, e.ZerosLabel},
     };
     auto* top = new QHBoxLayout;
     auto* lists = new QVBoxLayout;
-    for (const RootControls& c : roots) {
-        RootStep& step = *c.step;
-        step.realBox = makeBox(this, c.realBox, QStringLiteral("0"));
-        step.complexBox = makeBox(this, c.complexBox, QStringLiteral("0"));
-        step.button = makeButton(this, c.button, QString::fromLatin1(c.buttonText));
-        step.listLabel = makeLabel(this, c.listLabel, step.list.text());
-        step.listLabel->setTextFormat(Qt::PlainText);
-        step.listLabel->setWordWrap(true);
-        step.listLabel->setMinimumWidth(step.listLabel->fontMetrics().averageCharWidth() * 60);
-        step.roots = c.roots;
-        connect(step.button, &QPushButton::clicked, this, [this, &step] { AddRoot(step); });
-        bindEnterToStep(step.realBox, step.button);
-        bindEnterToStep(step.complexBox, step.button);
-
+    for (const RootGroup& g : groups) {
         auto* group = new QGridLayout;
-        group->addWidget(makeHeading(this, c.heading, QString::fromLatin1(c.headingText)), 0, 0, 1, 2,
-                         Qt::AlignHCenter);
-        group->addWidget(makeLabel(this, c.realLabel, QStringLiteral("Real"), step.realBox), 1, 0);
-        group->addWidget(makeLabel(this, c.complexLabel, QStringLiteral("Complex"), step.complexBox), 1, 1);
-        group->addWidget(step.realBox, 2, 0);
-        group->addWidget(step.complexBox, 2, 1);
-        group->addWidget(step.button, 3, 0, 1, 2);
+        group->addWidget(g.heading, 0, 0, 1, 2, Qt::AlignHCenter);
+        group->addWidget(g.realLabel, 1, 0);
+        group->addWidget(g.complexLabel, 1, 1);
+        group->addWidget(g.realBox, 2, 0);
+        group->addWidget(g.complexBox, 2, 1);
+        group->addWidget(g.button, 3, 0, 1, 2);
         top->addLayout(group);
         top->addSpacing(12);
-        lists->addWidget(step.listLabel);
+        g.list->setMinimumWidth(g.list->fontMetrics().averageCharWidth() * 60);
+        lists->addWidget(g.list);
     }
 
-    GainTxt = makeBox(this, "GainTxt", QStringLiteral("0"));
-    InputTxt = makeBox(this, "InputTxt");
-    OutputTxt = makeBox(this, "OutputTxt");
-    FreqTxt = makeBox(this, "FreqTxt");
-    DiscreteChk = makeCheck(this, "DiscreteChk", QStringLiteral("Is Discrete"));
-    auto* gain = captioned(makeLabel(this, "Label6", QStringLiteral("Gain"), GainTxt), GainTxt);
+    auto* gain = captioned(e.Label6, e.GainTxt);
     gain->addWidget(DiscreteChk);
     gain->addStretch();
-    auto* input = captioned(makeLabel(this, "Label7", QStringLiteral("Input Name"), InputTxt), InputTxt);
+    auto* input = captioned(e.Label7, e.InputTxt);
     input->addStretch();
-    auto* output = captioned(makeLabel(this, "l1", QStringLiteral("Output Name"), OutputTxt), OutputTxt);
+    auto* output = captioned(e.l1, e.OutputTxt);
     output->addStretch();
-    auto* frequency = captioned(makeLabel(this, "Label8", QStringLiteral("Frequency"), FreqTxt), FreqTxt);
+    auto* frequency = captioned(Label8, FreqTxt);
     frequency->addStretch();
     for (QVBoxLayout* column : {gain, input, output, frequency})
         top->addLayout(column);
@@ -117,42 +91,14 @@ void ZPKForm::buildControls()
 
 void ZPKForm::Activate()
 {
-    for (RootStep* step : {&m_poles, &m_zeros}) {
-        step->list.restart();
-        step->listLabel->setText(step->list.text());
-        step->button->setEnabled(true);
-    }
-}
-
-void ZPKForm::AddRoot(RootStep& step)
-{
-    const auto root = readRoot(step.realBox->text(), step.complexBox->text());
-    if (!root) {
-        m_prompts.showError(InvalidNumberEntry);
-        return;
-    }
-    if (!step.list.add(*step.roots, *root))
-        return;
-    step.listLabel->setText(step.list.text());
-    if (step.list.full())
-        step.button->setEnabled(false);
+    m_editor->restartLists();
+    m_editor->openAdding();
 }
 
 void ZPKForm::Ok()
 {
-    const auto gain = textToFloat(GainTxt->text());
-    const auto frequency = textToInt(FreqTxt->text());
-    if (!gain || !frequency) {
-        m_prompts.showError(InvalidNumberEntry);
+    if (!m_editor->store(m_plant, textToInt(FreqTxt->text()), DiscreteChk->isChecked() ? 1 : 0, NameForm::Bare))
         return;
-    }
-    m_plant.Gain = *gain;
-    writeFixedName(m_plant.InputName, InputTxt->text(), NameForm::Bare);
-    m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
-    m_plant.NumPoles = m_poles.list.count();
-    m_plant.NumZeros = m_zeros.list.count();
-    writeFixedName(m_plant.OutputName, OutputTxt->text(), NameForm::Bare);
-    m_plant.Frequency = *frequency;
     finishOk(m_engine.CallSetPlantZPK(&m_plant), QStringLiteral("Error Setting Plant"));
 }
 

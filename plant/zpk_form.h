@@ -1,8 +1,10 @@
 #pragma once
 
 #include "abi/records.h"
+#include "plant/zpk_editor.h"
 #include "ui/panel_dialog.h"
-#include "plant/pole_list.h"
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -18,29 +20,17 @@ class ZPKForm : public PanelDialog {
     Q_OBJECT
 public:
     ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
+    ~ZPKForm() override;
 
 private:
-    struct RootStep {
-        QLineEdit* realBox = nullptr;
-        QLineEdit* complexBox = nullptr;
-        QPushButton* button = nullptr;
-        QLabel* listLabel = nullptr;
-        ZpkRoot (*roots)[MaxRoots] = nullptr; // the record's entries
-        RootList list;
-    };
-
     void buildControls();
     void Activate() override;
-    void AddRoot(RootStep& step);
     void Ok();
 
     ZpkPlant m_plant{};
-    RootStep m_poles{.list = RootList(PolesListHeading)};
-    RootStep m_zeros{.list = RootList(ZerosListHeading)};
+    std::unique_ptr<ZpkEditor> m_editor;
 
-    QLineEdit* GainTxt = nullptr;
-    QLineEdit* InputTxt = nullptr;
-    QLineEdit* OutputTxt = nullptr;
+    QLabel* Label8 = nullptr;
     QLineEdit* FreqTxt = nullptr;
     QCheckBox* DiscreteChk = nullptr;
     QPushButton* OkBtn = nullptr;

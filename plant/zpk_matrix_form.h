@@ -11,13 +11,12 @@
 #include "abi/records.h"
 #include "plant/matrix_settings.h"
 #include "ui/panel_dialog.h"
-#include "plant/pole_list.h"
+#include "plant/zpk_editor.h"
 #include "ui/step_entry.h"
 
-class QComboBox;
+#include <memory>
+
 class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace zelk {
@@ -26,25 +25,14 @@ class ZpkMatrixForm : public PanelDialog {
     Q_OBJECT
 public:
     ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
+    ~ZpkMatrixForm() override;
 
 private:
-    // Add Pole and Add Zero: the same step over their own boxes and list.
-    struct RootStep {
-        QLineEdit* realBox = nullptr;
-        QLineEdit* complexBox = nullptr;
-        QPushButton* button = nullptr;
-        QLabel* label = nullptr;
-        ZpkRoot (ZpkPlant::*roots)[MaxRoots] = nullptr;
-        RootList list;
-    };
-
     void buildControls();
     void connectControls();
 
     void Activate() override;
-    void ResetPoleZeroEntry();
     void SetInOutVals();
-    void AddRoot(RootStep& step);
     void AddZpk();
     void PrepareNextCell();
     void Ok();
@@ -55,32 +43,11 @@ private:
 
     ZpkMatrixPlant Plant{};
     GridCursor m_cursor; // done once every cell is in
-    RootStep m_poles{nullptr, nullptr, nullptr, nullptr, &ZpkPlant::Poles, RootList(PolesListHeading)};
-    RootStep m_zeros{nullptr, nullptr, nullptr, nullptr, &ZpkPlant::Zeros, RootList(ZerosListHeading)};
 
     MatrixSettings m_settings; // Label8 over FreqTxt, Label3_1 the caution, OkBtn
     QGroupBox* ZPKFrame = nullptr;
-    QLabel* Label3_0 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* RealPoleTxt = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* ComplexPoleTxt = nullptr;
-    QPushButton* AddPoleBtn = nullptr;
-    QLabel* Zro_1 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* RealZeroTxt = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* ComplexZeroTxt = nullptr;
-    QPushButton* AddZeroBtn = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* GainTxt = nullptr;
-    QLabel* Label7 = nullptr;
-    QLineEdit* InputTxt = nullptr;
-    QLabel* l1 = nullptr;
-    QLineEdit* OutputTxt = nullptr;
+    std::unique_ptr<ZpkEditor> m_editor; // the current cell
     QPushButton* AddZPKBtn = nullptr;
-    QLabel* PolesLabel = nullptr;
-    QLabel* ZerosLabel = nullptr;
 };
 
 } // namespace zelk
