@@ -1,0 +1,352 @@
+#include "trend/io_trend_form.h"
+
+#include "ui/controls.h"
+#include "engine/number_text.h"
+#include "trend/strip_chart.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace zelk {
+namespace {
+
+const QString CoarseText = QStringLiteral("coarse: 4 points a second");
+
+QIcon swatch(int signal)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(trendColour(signal));
+    return QIcon(pixmap);
+}
+
+QString secondsText(double timeMs) { return floatToText(static_cast<float>(timeMs / 1000.0)) + QStringLiteral(" s"); }
+
+} // namespace
+
+IoTrendForm::IoTrendForm(IPrompts& prompts, QWidget* parent, int capacity)
+    : QWidget(parent, Qt::Window)
+    , m_prompts(prompts)
+    , m_store(capacity)
+{
+    setObjectName(QStringLiteral("IoTrendForm"));
+    setWindowTitle(QStringLiteral("IO Trend"));
+    buildControls();
+    resize(1000, 640);
+    refreshView();
+}
+
+IoTrendForm::~IoTrendForm() = default;
+
+void IoTrendForm::buildControls()
+{
+    SpanComboBox = new QComboBox(this);
+    SpanComboBox->setObjectName(QStringLiteral("SpanComboBox"));
+    SpanComboBox->addItems({QStringLiteral("10 s"), QStringLiteral("1 min"), QStringLiteral("10 min"), QStringLiteral("All")});
+    SpanComboBox->setAccessibleName(QStringLiteral("Span"));
+    SpanLbl = makeLabel(this, "SpanLbl", QStringLiteral("Span"), SpanComboBox);
+    PauseBtn = makeButton(this, "PauseBtn", QStringLiteral("Pause"));
+    PauseBtn->setAccessibleName(PauseBtn->text());
+    CopyImageBtn = makeButton(this, "CopyImageBtn", QStringLiteral("Copy Image"));
+    CopyImageBtn->setAccessibleName(CopyImageBtn->text());
+    SaveImageBtn = makeButton(this, "SaveImageBtn", QStringLiteral("Save Image…"));
+    SaveImageBtn->setAccessibleName(QStringLiteral("Save Image"));
+    CursorLbl = makeLabel(this, "CursorLbl", QString());
+    CursorLbl->setAccessibleName(QStringLiteral("Time of the values shown"));
+    CoarseLbl = makeLabel(this, "CoarseLbl", CoarseText);
+    CoarseLbl->setAccessibleName(CoarseText);
+    CoarseLbl->setVisible(false);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(SpanLbl);
+    bar->addWidget(SpanComboBox);
+    bar->addSpacing(12);
+    bar->addWidget(PauseBtn);
+    bar->addWidget(CopyImageBtn);
+    bar->addWidget(SaveImageBtn);
+    bar->addSpacing(12);
+    bar->addWidget(CursorLbl, 1);
+    bar->addWidget(CoarseLbl);
+
+    PlotArea = new QWidget(this);
+    PlotArea->setObjectName(QStringLiteral("PlotArea"));
+    auto* plots = new QGridLayout(PlotArea);
+    plots->setContentsMargins(0, 0, 0, 0);
+    plots->setVerticalSpacing(0);
+    m_inputs.chart = new StripChart(m_store, QStringLiteral("Inputs"), PlotArea);
+    m_inputs.chart->setObjectName(QStringLiteral("InputChart"));
+    m_inputs.chart->setTimeLabels(false); // the plots share the lower one's time axis
+    m_outputs.chart = new StripChart(m_store, QStringLiteral("Outputs"), PlotArea);
+    m_outputs.chart->setObjectName(QStringLiteral("OutputChart"));
+    plots->addWidget(m_inputs.chart, 0, 0);
+    plots->addWidget(buildLegend(m_inputs, "Input", QStringLiteral("Inputs")), 0, 1);
+    plots->addWidget(m_outputs.chart, 1, 0);
+    plots->addWidget(buildLegend(m_outputs, "Output", QStringLiteral("Outputs")), 1, 1);
+    plots->setColumnStretch(0, 1);
+    plots->setRowStretch(0, 1);
+    plots->setRowStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(PlotArea, 1);
+
+    connect(SpanComboBox, &QComboBox::currentIndexChanged, this, &IoTrendForm::onSpanChanged);
+    connect(PauseBtn, &QPushButton::clicked, this, &IoTrendForm::onPause);
+    connect(CopyImageBtn, &QPushButton::clicked, this, &IoTrendForm::onCopyImage);
+    connect(SaveImageBtn, &QPushButton::clicked, this, &IoTrendForm::onSaveImage);
+    for (Plot* plot : {&m_inputs, &m_outputs}) {
+        connect(plot->chart, &StripChart::cursorMoved, this, &IoTrendForm::onCursorMoved);
+        connect(plot->chart, &StripChart::cursorLeft, this, &IoTrendForm::onCursorLeft);
+        connect(plot->autoScale, &QCheckBox::toggled, this, [this, plot] { onAutoScale(*plot); });
+        connect(plot->minTxt, &QLineEdit::editingFinished, this, [this, plot] { onScaleEdited(*plot); });
+        connect(plot->maxTxt, &QLineEdit::editingFinished, this, [this, plot] { onScaleEdited(*plot); });
+    }
+}
+
+QGroupBox* IoTrendForm::buildLegend(Plot& plot, const char* prefix, const QString& title)
+{
+    const QByteArray name(prefix);
+    plot.legend = makeFrame(PlotArea, (name + "Legend").constData(), title);
+    plot.legend->setAccessibleName(title);
+    auto* column = new QVBoxLayout(plot.legend);
+    plot.rows = new QGridLayout;
+    plot.rows->setColumnMinimumWidth(1, 90);
+    column->addLayout(plot.rows);
+    plot.noneLbl = makeLabel(plot.legend, (name + "NoneLbl").constData(), QStringLiteral("none"));
+    plot.noneLbl->setEnabled(false);
+    column->addWidget(plot.noneLbl);
+    column->addStretch(1);
+
+    plot.autoScale = makeCheck(plot.legend, (name + "AutoScaleChk").constData(), QStringLiteral("Automatic Scale"));
+    plot.autoScale->setAccessibleName(title + QStringLiteral(" automatic scale"));
+    plot.autoScale->setChecked(true);
+    plot.minTxt = makeTextBox(plot.legend, (name + "MinTxt").constData());
+    plot.minTxt->setAccessibleName(title + QStringLiteral(" scale minimum"));
+    plot.maxTxt = makeTextBox(plot.legend, (name + "MaxTxt").constData());
+    plot.maxTxt->setAccessibleName(title + QStringLiteral(" scale maximum"));
+    plot.minLbl = makeLabel(plot.legend, (name + "MinLbl").constData(), QStringLiteral("Min"), plot.minTxt);
+    plot.maxLbl = makeLabel(plot.legend, (name + "MaxLbl").constData(), QStringLiteral("Max"), plot.maxTxt);
+    for (QLineEdit* box : {plot.minTxt, plot.maxTxt}) {
+        box->setEnabled(false);
+        box->setMaximumWidth(90);
+    }
+    auto* scale = new QGridLayout;
+    scale->addWidget(plot.autoScale, 0, 0, 1, 2);
+    scale->addWidget(plot.minLbl, 1, 0);
+    scale->addWidget(plot.minTxt, 1, 1);
+    scale->addWidget(plot.maxLbl, 2, 0);
+    scale->addWidget(plot.maxTxt, 2, 1);
+    column->addLayout(scale);
+    plot.legend->setMinimumWidth(200);
+    return plot.legend;
+}
+
+void IoTrendForm::fillLegend(Plot& plot, int first, int count)
+{
+    for (QCheckBox* check : plot.checks)
+        delete check;
+    for (QLabel* value : plot.values)
+        delete value;
+    plot.checks.clear();
+    plot.values.clear();
+    plot.first = first;
+    std::vector<int> signals;
+    for (int k = 0; k < count; ++k) {
+        const int signal = first + k;
+        const QString name = m_store.names().value(signal);
+        const QByteArray id = QByteArray::number(signal);
+        auto* check = makeCheck(plot.legend, ("SignalChk" + id).constData(), name);
+        check->setIcon(swatch(signal));
+        check->setChecked(true);
+        check->setAccessibleName(name);
+        check->setAccessibleDescription(QStringLiteral("Show %1 in the plot").arg(name));
+        auto* value = makeLabel(plot.legend, ("SignalValueLbl" + id).constData(), QString());
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setAccessibleName(name + QStringLiteral(" value"));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        plot.rows->addWidget(check, k, 0);
+        plot.rows->addWidget(value, k, 1);
+        plot.checks.push_back(check);
+        plot.values.push_back(value);
+        signals.push_back(signal);
+        connect(check, &QCheckBox::toggled, this, [this, &plot, signal](bool shown) {
+            plot.chart->setSignalShown(signal, shown);
+        });
+    }
+    plot.noneLbl->setVisible(count == 0);
+    plot.chart->setSignals(std::move(signals));
+}
+
+void IoTrendForm::rebuildLegends()
+{
+    m_legendNames = m_store.names();
+    fillLegend(m_inputs, 0, m_store.inputCount());
+    fillLegend(m_outputs, m_store.inputCount(), m_store.outputCount());
+}
+
+void IoTrendForm::addRows(const IoSnapshot* rows, int count)
+{
+    if (count <= 0)
+        return;
+    bool newTrace = false;
+    for (int i = 0; i < count; ++i)
+        newTrace |= m_store.append(rows[i]) == TrendStore::Appended::NewTrace;
+    if (newTrace && m_store.names() != m_legendNames)
+        rebuildLegends();
+    if (m_paused && !newTrace)
+        return; // the window stands still; the rows are kept
+    if (m_paused)
+        m_pausedAt = std::min(m_pausedAt, double(m_store.newestTimeMs()));
+    refreshView();
+}
+
+void IoTrendForm::setCoarse(bool coarse) { CoarseLbl->setVisible(coarse); }
+
+double IoTrendForm::windowEnd() const { return m_paused ? m_pausedAt : double(m_store.newestTimeMs()); }
+
+void IoTrendForm::refreshView()
+{
+    const int span = SpansMs[std::clamp(SpanComboBox->currentIndex(), 0, SpanCount - 1)];
+    const double oldest = m_store.empty() ? 0.0 : double(m_store.oldestTimeMs());
+    double to = windowEnd();
+    double from;
+    if (span > 0) {
+        // A new trace fills the span from its left edge, then scrolls.
+        to = std::max(to, oldest + span);
+        from = to - span;
+    } else {
+        from = oldest;
+        to = std::max(to, from + 1000.0);
+    }
+    m_inputs.chart->setWindow(from, to);
+    m_outputs.chart->setWindow(from, to);
+    updateReadout();
+}
+
+void IoTrendForm::updateReadout()
+{
+    const bool atCursor = m_cursor.has_value();
+    const double time = atCursor ? *m_cursor : windowEnd();
+    if (m_store.empty())
+        CursorLbl->clear();
+    else
+        CursorLbl->setText((atCursor ? QStringLiteral("Cursor at ") : QStringLiteral("Values at ")) + secondsText(time));
+    for (Plot* plot : {&m_inputs, &m_outputs})
+        for (std::size_t k = 0; k < plot->values.size(); ++k) {
+            TrendStore::Reading reading;
+            QString text;
+            if (m_store.valueAt(plot->first + int(k), time, reading))
+                text = reading.exact ? floatToText(reading.low)
+                                     : floatToText(reading.low) + QStringLiteral(" to ") + floatToText(reading.high);
+            plot->values[k]->setText(text);
+        }
+}
+
+void IoTrendForm::onSpanChanged() { refreshView(); }
+
+void IoTrendForm::onPause()
+{
+    m_paused = !m_paused;
+    if (m_paused)
+        m_pausedAt = m_store.newestTimeMs();
+    PauseBtn->setText(m_paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    PauseBtn->setAccessibleName(PauseBtn->text());
+    refreshView();
+}
+
+void IoTrendForm::onCursorMoved(double timeMs)
+{
+    m_cursor = timeMs;
+    m_inputs.chart->setCursorTime(timeMs);
+    m_outputs.chart->setCursorTime(timeMs);
+    updateReadout();
+}
+
+void IoTrendForm::onCursorLeft()
+{
+    m_cursor.reset();
+    m_inputs.chart->setCursorTime(std::nullopt);
+    m_outputs.chart->setCursorTime(std::nullopt);
+    updateReadout();
+}
+
+void IoTrendForm::onAutoScale(Plot& plot)
+{
+    const bool automatic = plot.autoScale->isChecked();
+    plot.minTxt->setEnabled(!automatic);
+    plot.maxTxt->setEnabled(!automatic);
+    if (automatic) {
+        plot.chart->setAutoScale();
+        return;
+    }
+    // Fixed starts where automatic stood, so the plot does not jump.
+    const float low = plot.chart->rangeLow();
+    const float high = plot.chart->rangeHigh();
+    plot.minTxt->setText(floatToText(low));
+    plot.maxTxt->setText(floatToText(high));
+    plot.chart->setFixedScale(low, high);
+}
+
+void IoTrendForm::onScaleEdited(Plot& plot)
+{
+    if (plot.autoScale->isChecked())
+        return;
+    const std::optional<float> low = textToFloat(plot.minTxt->text());
+    const std::optional<float> high = textToFloat(plot.maxTxt->text());
+    if (!low || !high) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    if (!(*low < *high)) {
+        m_prompts.showError(QStringLiteral("Min must be less than Max"));
+        return;
+    }
+    plot.chart->setFixedScale(*low, *high);
+}
+
+QImage IoTrendForm::image() const { return PlotArea->grab().toImage(); }
+
+void IoTrendForm::onCopyImage() { QGuiApplication::clipboard()->setImage(image()); }
+
+void IoTrendForm::onSaveImage()
+{
+    const QString path = m_prompts.askSaveFileName(QStringLiteral("Save Image"), QStringLiteral("PNG images (*.png)"));
+    if (path.isEmpty())
+        return;
+    const QImage picture = image();
+    QFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = file.errorString();
+    } else {
+        QImageWriter writer(&file, "png");
+        const bool written = writer.write(picture);
+        const bool flushed = written && file.flush();
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            reason = file.errorString();
+        else if (!written)
+            reason = writer.errorString();
+        else if (!flushed)
+            reason = file.errorString();
+    }
+    if (!reason.isEmpty())
+        m_prompts.showError(QStringLiteral("Could not save the image to %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+} // namespace zelk

@@ -1,0 +1,108 @@
+// IoTrendForm: the window "IO Trend". Every plant input and output over
+// time, inputs and outputs in two stacked plots on one time axis, a legend
+// per plot with the engine's names (each one a switch), a time span, an
+// automatic or fixed vertical scale per plot, pause and resume, a cursor
+// that reads out every signal at the time under the mouse, and the plots as
+// an image to the clipboard or a PNG file.
+//
+// It is handed rows (snapshots, or the steps between them); it neither calls
+// the engine nor reads a file. Paused, it keeps taking rows and only stops
+// moving its time window.
+#pragma once
+
+#include "ui/prompts.h"
+#include "trend/trend_store.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QImage;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zelk {
+
+class StripChart;
+
+class IoTrendForm : public QWidget {
+    Q_OBJECT
+public:
+    // The spans offered, in the order of SpanComboBox; 0 is "All".
+    static constexpr int SpanCount = 4;
+    static constexpr int SpansMs[SpanCount] = {10000, 60000, 600000, 0};
+
+    explicit IoTrendForm(IPrompts& prompts, QWidget* parent = nullptr, int capacity = TrendStore::DefaultCapacity);
+    ~IoTrendForm() override;
+
+    // Rows oldest first; a row older than the last starts a new trace.
+    void addRows(const IoSnapshot* rows, int count);
+    void addRow(const IoSnapshot& row) { addRows(&row, 1); }
+
+    // True when all it gets is the monitor's snapshots: says so in its corner.
+    void setCoarse(bool coarse);
+
+    const TrendStore& store() const { return m_store; }
+    // The plots with their legends, as "Copy Image" and "Save Image…" take them.
+    QImage image() const;
+
+private:
+    struct Plot;
+    void buildControls();
+    QGroupBox* buildLegend(Plot& plot, const char* prefix, const QString& title);
+    void rebuildLegends();
+    void fillLegend(Plot& plot, int first, int count);
+    void refreshView();
+    void updateReadout();
+    double windowEnd() const;
+
+    void onSpanChanged();
+    void onPause();
+    void onCopyImage();
+    void onSaveImage();
+    void onCursorMoved(double timeMs);
+    void onCursorLeft();
+    void onAutoScale(Plot& plot);
+    void onScaleEdited(Plot& plot);
+
+    IPrompts& m_prompts;
+    TrendStore m_store;
+    bool m_paused = false;
+    double m_pausedAt = 0;
+    std::optional<double> m_cursor;
+    QStringList m_legendNames;
+
+    struct Plot {
+        StripChart* chart = nullptr;
+        QGroupBox* legend = nullptr;
+        QGridLayout* rows = nullptr;
+        QCheckBox* autoScale = nullptr;
+        QLabel* minLbl = nullptr;
+        QLineEdit* minTxt = nullptr;
+        QLabel* maxLbl = nullptr;
+        QLineEdit* maxTxt = nullptr;
+        QLabel* noneLbl = nullptr;
+        std::vector<QCheckBox*> checks; // by position in this plot
+        std::vector<QLabel*> values;
+        int first = 0; // the store signal of position 0
+    };
+    Plot m_inputs;
+    Plot m_outputs;
+
+    QLabel* SpanLbl = nullptr;
+    QComboBox* SpanComboBox = nullptr;
+    QPushButton* PauseBtn = nullptr;
+    QPushButton* CopyImageBtn = nullptr;
+    QPushButton* SaveImageBtn = nullptr;
+    QLabel* CursorLbl = nullptr;
+    QLabel* CoarseLbl = nullptr;
+    QWidget* PlotArea = nullptr;
+};
+
+} // namespace zelk

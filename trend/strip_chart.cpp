@@ -1,0 +1,342 @@
+#include "trend/strip_chart.h"
+
+#include "engine/number_text.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelk {
+namespace {
+
+constexpr int TopMargin = 18;     // the plot's title
+constexpr int RightMargin = 8;
+constexpr int LabelGap = 6;       // between a tick label and the plot
+constexpr int MinTickSpacingX = 90;
+constexpr int MinTickSpacingY = 28;
+
+const QColor Background(255, 255, 255);
+const QColor GridColour(226, 226, 226);
+const QColor FrameColour(150, 150, 150);
+const QColor TextColour(40, 40, 40);
+const QColor CursorColour(60, 60, 60);
+
+// 1, 2 or 5 times a power of ten, so ticks fall on numbers people read.
+double niceStep(double span, int maxTicks)
+{
+    if (!(span > 0) || maxTicks < 1)
+        return 1;
+    const double raw = span / maxTicks;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double n = raw / magnitude;
+    return (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * magnitude;
+}
+
+QString tickText(double value) { return floatToText(static_cast<float>(value)); }
+
+} // namespace
+
+QColor trendColour(int signal)
+{
+    static const QColor colours[MaxTrendSignals] = {
+        {31, 119, 180}, {214, 39, 40},  {44, 160, 44},  {148, 103, 189}, {255, 127, 14}, {23, 190, 207},
+        {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {0, 0, 128},    {128, 0, 0},
+        {0, 100, 0},    {255, 0, 255},  {0, 128, 128},  {184, 134, 11},
+    };
+    return colours[((signal % MaxTrendSignals) + MaxTrendSignals) % MaxTrendSignals];
+}
+
+StripChart::StripChart(const TrendStore& store, const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_title(title)
+    , m_shown(MaxTrendSignals, true)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(title);
+}
+
+void StripChart::setSignals(std::vector<int> signals)
+{
+    m_signals = std::move(signals);
+    std::fill(m_shown.begin(), m_shown.end(), true);
+    update();
+}
+
+void StripChart::setSignalShown(int signal, bool shown)
+{
+    if (signal < 0 || signal >= MaxTrendSignals)
+        return;
+    m_shown[static_cast<std::size_t>(signal)] = shown;
+    update();
+}
+
+bool StripChart::isSignalShown(int signal) const
+{
+    return signal >= 0 && signal < MaxTrendSignals && m_shown[static_cast<std::size_t>(signal)];
+}
+
+void StripChart::setWindow(double fromMs, double toMs)
+{
+    m_from = fromMs;
+    m_to = toMs > fromMs ? toMs : fromMs + 1.0;
+    update();
+}
+
+void StripChart::setAutoScale()
+{
+    m_auto = true;
+    update();
+}
+
+void StripChart::setFixedScale(float low, float high)
+{
+    m_auto = false;
+    m_fixedLow = m_low = low;
+    m_fixedHigh = m_high = high;
+    update();
+}
+
+void StripChart::setCursorTime(std::optional<double> timeMs)
+{
+    m_cursor = timeMs;
+    update();
+}
+
+void StripChart::setTimeLabels(bool shown)
+{
+    m_timeLabels = shown;
+    update();
+}
+
+QRect StripChart::plotRect(const QRect& area) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = metrics.horizontalAdvance(QStringLiteral("-8.888e-08")) + LabelGap;
+    const int bottom = m_timeLabels ? metrics.height() + LabelGap : 4;
+    return area.adjusted(left, TopMargin, -RightMargin, -bottom);
+}
+
+std::optional<double> StripChart::timeAtX(int x) const
+{
+    const QRect plot = plotRect(rect());
+    if (plot.width() < 1 || x < plot.left() || x > plot.right())
+        return std::nullopt;
+    return m_from + (m_to - m_from) * (x - plot.left() + 0.5) / plot.width();
+}
+
+void StripChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintChart(painter, rect());
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const std::optional<double> time = timeAtX(event->position().toPoint().x());
+    if (time && plotRect(rect()).contains(event->position().toPoint()))
+        Q_EMIT cursorMoved(*time);
+    else
+        Q_EMIT cursorLeft();
+}
+
+void StripChart::leaveEvent(QEvent*) { Q_EMIT cursorLeft(); }
+
+void StripChart::decimate(const QRect& plot)
+{
+    m_drawn.clear();
+    for (int signal : m_signals)
+        if (signal < m_store.signalCount() && isSignalShown(signal))
+            m_drawn.push_back(signal);
+    const int columns = std::max(1, plot.width());
+    const TrendRing& tier = m_store.tierFrom(m_from);
+    m_decimation.setWindow(tier, m_from, m_to, columns);
+    m_spans.resize(m_drawn.size() * static_cast<std::size_t>(columns));
+    for (std::size_t k = 0; k < m_drawn.size(); ++k)
+        m_decimation.spans(tier, m_drawn[k], m_spans.data() + k * static_cast<std::size_t>(columns));
+}
+
+void StripChart::scaleFromSpans()
+{
+    if (!m_auto) {
+        m_low = m_fixedLow;
+        m_high = m_fixedHigh;
+        return;
+    }
+    float low = std::numeric_limits<float>::max();
+    float high = -std::numeric_limits<float>::max();
+    for (const ColumnSpan& span : m_spans)
+        if (span.any) {
+            low = std::min(low, span.low);
+            high = std::max(high, span.high);
+        }
+    if (low > high) {
+        m_low = -1;
+        m_high = 1;
+        return;
+    }
+    const float spread = high - low;
+    const float margin = spread > 0 ? spread * 0.05f : std::max(1.0f, std::abs(low) * 0.1f);
+    m_low = low - margin;
+    m_high = high + margin;
+}
+
+double StripChart::yOf(float value, const QRect& plot) const
+{
+    const double y = plot.top() + (double(m_high) - value) / (double(m_high) - double(m_low)) * plot.height();
+    // Far outside a fixed scale: kept near the plot so the painter's
+    // integer geometry never overflows; the clip hides it.
+    return std::clamp(y, double(plot.top() - plot.height()), double(plot.bottom() + plot.height()));
+}
+
+void StripChart::drawGrid(QPainter& painter, const QRect& area, const QRect& plot) const
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.setPen(TextColour);
+    painter.drawText(QRect(plot.left(), area.top(), plot.width(), TopMargin), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+
+    // Values.
+    const double valueStep = niceStep(double(m_high) - m_low, std::max(1, plot.height() / MinTickSpacingY));
+    for (double k = std::ceil(m_low / valueStep); k * valueStep <= m_high; k += 1) {
+        const double value = k * valueStep;
+        const int y = qRound(yOf(static_cast<float>(value), plot));
+        painter.setPen(GridColour);
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(TextColour);
+        painter.drawText(QRect(area.left(), y - metrics.height() / 2, plot.left() - area.left() - LabelGap, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, tickText(value));
+    }
+
+    // Time, in seconds of run time.
+    const double spanS = (m_to - m_from) / 1000.0;
+    const double timeStep = niceStep(spanS, std::max(1, plot.width() / MinTickSpacingX));
+    for (double k = std::ceil(m_from / 1000.0 / timeStep); k * timeStep <= m_to / 1000.0; k += 1) {
+        const double seconds = k * timeStep;
+        const int x = plot.left() + qRound((seconds * 1000.0 - m_from) / (m_to - m_from) * plot.width());
+        painter.setPen(GridColour);
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        if (m_timeLabels) {
+            painter.setPen(TextColour);
+            const QString text = tickText(seconds) + QStringLiteral(" s");
+            const int width = metrics.horizontalAdvance(text);
+            const int left = std::clamp(x - width / 2, area.left(), area.right() - width);
+            painter.drawText(QRect(left, plot.bottom() + LabelGap / 2, width, metrics.height()), Qt::AlignCenter, text);
+        }
+    }
+}
+
+void StripChart::drawCurves(QPainter& painter, const QRect& device)
+{
+    // `device` is the plot in the canvas's own pixels, one column each.
+    const int columns = m_decimation.columns();
+    const TrendRing& tier = m_store.tierFrom(m_from);
+    const double msPerPixel = (m_to - m_from) / columns;
+    const double scale = device.height() / (double(m_high) - double(m_low));
+    auto yOfValue = [&](float value) {
+        const double y = device.top() + (double(m_high) - value) * scale;
+        return int(std::lround(std::clamp(y, double(device.top() - 1), double(device.bottom() + 1))));
+    };
+    auto xOfTime = [&](std::int32_t timeMs) {
+        const double x = device.left() + (timeMs - m_from) / msPerPixel;
+        return int(std::lround(std::clamp(x, double(device.left() - device.width()), double(device.right() + device.width()))));
+    };
+    const int top = device.top();
+    const int bottom = device.bottom();
+    const qsizetype stride = m_canvas.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* const pixels = reinterpret_cast<QRgb*>(m_canvas.bits());
+
+    for (std::size_t k = 0; k < m_drawn.size(); ++k) {
+        const int signal = m_drawn[k];
+        const QRgb colour = trendColour(signal).rgb();
+        const ColumnSpan* spans = m_spans.data() + k * static_cast<std::size_t>(columns);
+        m_jumps.resize(0);
+        int lastX = std::numeric_limits<int>::min();
+        int lastY = 0;
+        if (const int before = m_decimation.before(); before >= 0 && std::isfinite(tier.highAt(signal, before))) {
+            lastX = xOfTime(tier.timeAt(before));
+            lastY = yOfValue(tier.highAt(signal, before));
+        }
+        for (int c = 0; c < columns; ++c) {
+            const ColumnSpan& span = spans[c];
+            if (!span.any)
+                continue;
+            // Dense data: one vertical run of pixels a column, from where the
+            // line left the column before to everything this one holds; a
+            // run is written straight into the canvas, which is what makes a
+            // redraw of 16 full signals fit a frame.
+            const int x = device.left() + c;
+            int runTop = yOfValue(span.high);
+            int runBottom = yOfValue(span.low);
+            if (lastX == x - 1) {
+                runTop = std::min(runTop, lastY);
+                runBottom = std::max(runBottom, lastY);
+            } else if (lastX != std::numeric_limits<int>::min()) {
+                m_jumps.append(QLine(lastX, lastY, x, yOfValue(span.first)));
+            }
+            runTop = std::max(runTop, top);
+            runBottom = std::min(runBottom, bottom);
+            QRgb* pixel = pixels + qsizetype(runTop) * stride + x;
+            for (int y = runTop; y <= runBottom; ++y, pixel += stride)
+                *pixel = colour;
+            lastX = x;
+            lastY = yOfValue(span.last);
+        }
+        if (const int after = m_decimation.after(); after >= 0 && lastX != std::numeric_limits<int>::min()
+            && std::isfinite(tier.lowAt(signal, after)))
+            m_jumps.append(QLine(lastX, lastY, xOfTime(tier.timeAt(after)), yOfValue(tier.lowAt(signal, after))));
+        if (!m_jumps.isEmpty()) {
+            // Sparse data: straight lines between the points, in the same pixels.
+            painter.setPen(QPen(QColor(colour), 0));
+            painter.drawLines(m_jumps);
+        }
+    }
+}
+
+void StripChart::drawCursor(QPainter& painter, const QRect& plot) const
+{
+    if (!m_cursor || *m_cursor < m_from || *m_cursor > m_to)
+        return;
+    const double x = plot.left() + (*m_cursor - m_from) / (m_to - m_from) * plot.width();
+    painter.setPen(QPen(CursorColour, 0, Qt::DashLine));
+    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+}
+
+void StripChart::paintChart(QPainter& target, const QRect& area)
+{
+    // Drawn into a canvas of the target's own pixels, then copied over.
+    const qreal ratio = target.device() ? target.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(qRound(area.width() * ratio), qRound(area.height() * ratio));
+    if (m_canvas.size() != pixels)
+        m_canvas = QImage(pixels, QImage::Format_RGB32);
+    m_canvas.setDevicePixelRatio(ratio);
+    const QRect local(QPoint(0, 0), area.size());
+    const QRect plot = plotRect(local);
+    QPainter painter(&m_canvas);
+    painter.setFont(target.font());
+    painter.fillRect(local, Background);
+    if (plot.width() >= 2 && plot.height() >= 2) {
+        const QRect device(qRound(plot.left() * ratio), qRound(plot.top() * ratio), qRound(plot.width() * ratio),
+                           qRound(plot.height() * ratio));
+        decimate(device);
+        scaleFromSpans();
+        drawGrid(painter, local, plot);
+        painter.save();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio)); // canvas pixels
+        painter.setClipRect(device);
+        drawCurves(painter, device);
+        painter.restore();
+        painter.setClipRect(plot);
+        drawCursor(painter, plot);
+        painter.setClipping(false);
+        painter.setPen(FrameColour);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    }
+    painter.end();
+    target.drawImage(area.topLeft(), m_canvas);
+}
+
+} // namespace zelk
