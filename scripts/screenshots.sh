@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Retakes the user guide's pictures (docs/images/): the panel on a virtual
+# 1366 x 768 screen with no window manager, driven by xdotool clicks at the
+# buttons' places, each dialog saved on its own.
+#   scripts/screenshots.sh [screenshot.sh]    (default ../shared/tools/screenshot.sh)
+# Needs xvfb, imagemagick and xdotool; build first (cmake --build --preset default).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" != "--drive" ]; then
+    shot=${1:-$repo/../shared/tools/screenshot.sh}
+    ZELK_SCREEN=1366x768x24 "$shot" /tmp/zelk-screenshots-end.png 45 "$0" --drive
+    exit 0
+fi
+
+out=$repo/docs/images
+# A short, neutral path for the pictures.
+examples=/tmp/examples
+rm -rf "$examples" && cp -r "$repo/examples" "$examples"
+"$repo/build/default/bin/zelk" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+sleep 3
+main=$(xdotool search --sync --onlyvisible --pid $pid | head -n1)
+
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
+# The newest window of the program other than the main one.
+top() { xdotool search --onlyvisible --pid $pid | grep -vx "$main" | tail -n1; }
+save() { import -window "$1" "$out/$2.png"; }
+# Answers the file-name box: select the preset, type, Return.
+answer() { xdotool key ctrl+a; xdotool type --delay 10 "$1"; xdotool key Return; sleep 1; }
+# Opens a dialog with a click, saves it, closes it with Escape or, given its
+# place in the dialog, a click on Cancel.
+dialog() {
+    click "$1" "$2" 1.5
+    local w; w=$(top)
+    save "$w" "$3"
+    if [ $# -ge 5 ]; then
+        xdotool mousemove --window "$w" "$4" "$5" click 1
+    else
+        xdotool windowfocus --sync "$w" key Escape
+    fi
+    sleep 0.5
+}
+
+# The file-name box, then the first run: plant, port map, start.
+click 382 259
+save "$(top)" file-name-box
+answer "$examples/dc_motor.txt"
+click 148 328
+answer "$examples/dc_motor.prt"
+click 846 259                 # Get Phy Ports
+click 290 346 0.5              # the pseudo port u: its info
+click 50 21 4                 # Start; let the IO list fill
+save "$main" main-window
+click 50 49                   # Stop
+
+dialog 205 50 state-space-dialog
+dialog 154 106 tf-dialog
+dialog 154 78 zpk-dialog
+dialog 254 106 tf-matrix-dialog
+dialog 254 78 zpk-matrix-dialog
+dialog 154 134 nonlinear-dialog 442 46   # Esc keeps a long entry here
+dialog 254 134 initial-conditions-dialog
+dialog 154 162 discretization-dialog 136 99   # Esc does nothing in these
+dialog 50 133 io-method-dialog 136 148
+dialog 234 328 pseudo-port-dialog
+dialog 1002 259 schedule-dialog
