@@ -92,7 +92,7 @@ public:
 
     void listPorts(const PseudoPortTable& table)
     {
-        engine.setFillRecord(QStringLiteral("CallGetPorts"), table);
+        engine.setFillRecord(Routine::CallGetPorts, table);
         click(QStringLiteral("ClearPortsBtn"));
         engine.clearCalls();
         prompts.clear();
@@ -116,20 +116,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("preset");
-        QTest::addColumn<QString>("routine");
-        QTest::addColumn<QString>("refresh"); // routine of the refresh after success, if any
+        QTest::addColumn<Routine>("routine");
+        QTest::addColumn<RoutineList>("refresh"); // the refresh after success, if any
         QTest::addColumn<QString>("failure");
         QTest::newRow("Load plant") << "LoadPlantBtn" << "Enter name of plant file to load" << "Load Plant"
-                                    << "File Name?" << "CallLoadPlant" << "CallGetPlant"
+                                    << "File Name?" << Routine::CallLoadPlant << RoutineList{Routine::CallGetPlant}
                                     << "Error Loading Plant from file ";
         QTest::newRow("Save plant") << "SavePlantBtn" << "Enter name of the file to save the plant to"
-                                    << "Save Plant" << "File Name?" << "CallSavePlant" << ""
+                                    << "Save Plant" << "File Name?" << Routine::CallSavePlant << RoutineList{}
                                     << "Error Saving Plant To File ";
         QTest::newRow("Load ports") << "LoadPortsBtn" << "Enter name of port file to load" << "Load Port"
-                                    << "File Name?" << "CallLoadPorts" << "CallGetPorts"
+                                    << "File Name?" << Routine::CallLoadPorts << RoutineList{Routine::CallGetPorts}
                                     << "Error Loading Ports from file ";
         QTest::newRow("Save ports") << "SavePortsBtn" << "Enter name of the file to save the port mapping to"
-                                    << "Save Ports" << ".prt" << "CallSavePorts" << ""
+                                    << "Save Ports" << ".prt" << Routine::CallSavePorts << RoutineList{}
                                     << "Error Saving Port Mapping To File ";
     }
 
@@ -159,14 +159,12 @@ private Q_SLOTS:
     void fileActionDone()
     {
         QFETCH(QString, buttonName);
-        QFETCH(QString, routine);
-        QFETCH(QString, refresh);
+        QFETCH(Routine, routine);
+        QFETCH(RoutineList, refresh);
         Fixture f;
         f.prompts.answers = {QStringLiteral(" my plant.txt ")};
         f.click(buttonName);
-        QStringList expected{routine};
-        if (!refresh.isEmpty())
-            expected << refresh;
+        const RoutineList expected = RoutineList{routine} + refresh;
         QCOMPARE(f.engine.routines(), expected);
         QCOMPARE(f.engine.calls[0].text, QByteArray(" my plant.txt "));
         QVERIFY(f.prompts.errors().isEmpty());
@@ -176,13 +174,13 @@ private Q_SLOTS:
     void fileActionRefused()
     {
         QFETCH(QString, buttonName);
-        QFETCH(QString, routine);
+        QFETCH(Routine, routine);
         QFETCH(QString, failure);
         Fixture f;
         f.engine.setResult(routine, 0);
         f.prompts.answers = {QStringLiteral("File Name?")}; // the preset, confirmed unchanged
         f.click(buttonName);
-        QCOMPARE(f.engine.routines(), QStringList{routine});
+        QCOMPARE(f.engine.routines(), RoutineList{routine});
         QCOMPARE(f.engine.calls[0].text, QByteArray("File Name?"));
         QCOMPARE(f.prompts.errors(), QStringList{failure + QStringLiteral("File Name?")});
     }
@@ -201,17 +199,17 @@ private Q_SLOTS:
         plant.StateMatrix[0][0] = -0.5f;
         plant.IsDiscrete = 1;
         plant.Frequency = 100;
-        f.engine.setFillRecord(QStringLiteral("CallGetPlant"), plant);
+        f.engine.setFillRecord(Routine::CallGetPlant, plant);
         f.click(QStringLiteral("ClearPlantBtn"));
-        QCOMPARE(f.engine.routines(), QStringList({"CallClearPlant", "CallGetPlant"}));
-        QCOMPARE(f.engine.last(QStringLiteral("CallGetPlant"))->record, QByteArray(sizeof(StateSpacePlant), '\0'));
+        QCOMPARE(f.engine.routines(), RoutineList({Routine::CallClearPlant, Routine::CallGetPlant}));
+        QCOMPARE(f.engine.last(Routine::CallGetPlant)->record, QByteArray(sizeof(StateSpacePlant), '\0'));
         QCOMPARE(f.lines("PlantSpecList"), plantLines(plant));
         f.click(QStringLiteral("ClearPlantBtn")); // rebuilt, not appended
         QCOMPARE(f.lines("PlantSpecList"), plantLines(plant));
 
         f.prompts.answers = {QStringLiteral("p.txt")};
         f.click(QStringLiteral("SavePlantBtn"));
-        QCOMPARE(f.engine.count(QStringLiteral("CallGetPlant")), 2); // a save does not refresh
+        QCOMPARE(f.engine.count(Routine::CallGetPlant), 2); // a save does not refresh
         QCOMPARE(f.lines("PlantSpecList"), plantLines(plant));
     }
 
@@ -221,7 +219,7 @@ private Q_SLOTS:
         Fixture f;
         f.click(QStringLiteral("ClearPlantBtn"));
         QVERIFY(f.list("PlantSpecList").count() > 0);
-        f.engine.setResult(QStringLiteral("CallGetPlant"), 0);
+        f.engine.setResult(Routine::CallGetPlant, 0);
         f.prompts.answers = {QStringLiteral("p.txt")};
         f.click(QStringLiteral("LoadPlantBtn"));
         QCOMPARE(f.lines("PlantSpecList"), QStringList());
@@ -234,9 +232,9 @@ private Q_SLOTS:
         f.click(QStringLiteral("ClearPlantBtn"));
         const QStringList before = f.lines("PlantSpecList");
         f.engine.clearCalls();
-        f.engine.setResult(QStringLiteral("CallClearPlant"), 0);
+        f.engine.setResult(Routine::CallClearPlant, 0);
         f.click(QStringLiteral("ClearPlantBtn"));
-        QCOMPARE(f.engine.routines(), QStringList{"CallClearPlant"});
+        QCOMPARE(f.engine.routines(), RoutineList{Routine::CallClearPlant});
         QCOMPARE(f.prompts.errors(), QStringList{"Error clearing plant"});
         QCOMPARE(f.lines("PlantSpecList"), before);
     }
@@ -253,17 +251,17 @@ private Q_SLOTS:
         info.AnalogPorts[0].MaxVoltage = 10;
         info.AnalogPorts[0].MinVoltage = -10;
         info.AnalogPorts[0].UpdatePeriodMs = 100;
-        f.engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), info);
+        f.engine.setFillRecord(Routine::CallGetPhysicalPortInfo, info);
         f.click(QStringLiteral("GetPhyPortsBtn"));
         f.click(QStringLiteral("GetPhyPortsBtn"));
-        QCOMPARE(f.engine.count(QStringLiteral("CallGetPhysicalPortInfo")), 2);
-        QCOMPARE(f.engine.last(QStringLiteral("CallGetPhysicalPortInfo"))->record,
+        QCOMPARE(f.engine.count(Routine::CallGetPhysicalPortInfo), 2);
+        QCOMPARE(f.engine.last(Routine::CallGetPhysicalPortInfo)->record,
                  QByteArray(sizeof(PhysicalPortInfo), '\0'));
         const QStringList shown = f.lines("PhyPortList");
         QCOMPARE(shown, physicalPortLines(info)); // one copy after two refreshes
         QCOMPARE(shown.size(), 8);
 
-        f.engine.setResult(QStringLiteral("CallGetPhysicalPortInfo"), 0);
+        f.engine.setResult(Routine::CallGetPhysicalPortInfo, 0);
         f.click(QStringLiteral("GetPhyPortsBtn"));
         QCOMPARE(f.prompts.errors(), QStringList{"Error Fetching Physical Ports"});
         QCOMPARE(f.lines("PhyPortList"), shown);
@@ -310,10 +308,10 @@ private Q_SLOTS:
         f.click(QStringLiteral("AddPortBtn"));
         f.engine.clearCalls();
 
-        f.engine.setFillRecord(QStringLiteral("CallGetPorts"), portTableOf({"p1"}));
+        f.engine.setFillRecord(Routine::CallGetPorts, portTableOf({"p1"}));
         f.window.setDialogRunner([&](QDialog& dialog) { typeAndOk(dialog, digital, QStringLiteral("7"), QStringLiteral("0")); });
         f.click(QStringLiteral("AddPortBtn"));
-        QCOMPARE(f.engine.routines(), QStringList({"CallAddPort", "CallGetPorts"}));
+        QCOMPARE(f.engine.routines(), RoutineList({Routine::CallAddPort, Routine::CallGetPorts}));
         QCOMPARE(f.engine.calls[0].record, expected);
         QCOMPARE(f.lines("PseudoPortList"), QStringList{"p1"});
         QVERIFY(f.prompts.shown.empty());
@@ -336,7 +334,7 @@ private Q_SLOTS:
             confirm(dialog);
         });
         f.click(QStringLiteral("AddPortBtn"));
-        QCOMPARE(f.engine.count(QStringLiteral("CallAddPort")), 1);
+        QCOMPARE(f.engine.count(Routine::CallAddPort), 1);
         f.engine.clearCalls();
         f.window.setDialogRunner([&how](QDialog& dialog) {
             dialog.show();
@@ -357,9 +355,9 @@ private Q_SLOTS:
         f.window.setDialogRunner([](QDialog& dialog) {
             confirm(dialog);
         });
-        f.engine.setResult(QStringLiteral("CallAddPort"), 0);
+        f.engine.setResult(Routine::CallAddPort, 0);
         f.click(QStringLiteral("AddPortBtn"));
-        QCOMPARE(f.engine.routines(), QStringList{"CallAddPort"});
+        QCOMPARE(f.engine.routines(), RoutineList{Routine::CallAddPort});
         QCOMPARE(f.prompts.errors(), QStringList{"Error Adding Port"});
     }
 
@@ -391,8 +389,8 @@ private Q_SLOTS:
         f.listPorts(portTableOf({"p0", "p1", "p2"}));
         f.clickPseudoPort(0);
         PseudoPortTable left = portTableOf({"q0"});
-        f.engine.setFillRecord(QStringLiteral("CallGetPorts"), left);
-        f.engine.setResult(QStringLiteral("CallGetPorts"), 0);
+        f.engine.setFillRecord(Routine::CallGetPorts, left);
+        f.engine.setResult(Routine::CallGetPorts, 0);
         f.click(QStringLiteral("ClearPortsBtn"));
         QCOMPARE(f.prompts.errors(), QStringList{"Error Fetching Ports"});
         QCOMPARE(f.lines("PseudoPortList"), QStringList({"p0", "p1", "p2"}));
@@ -412,8 +410,8 @@ private Q_SLOTS:
         const PseudoPortTable table = portTableOf({"p0", "p1"});
         f.listPorts(table);
         f.clickPseudoPort(1);
-        f.engine.setResult(QStringLiteral("CallRemovePort"), 0);
-        f.engine.setResult(QStringLiteral("CallGetPorts"), 0);
+        f.engine.setResult(Routine::CallRemovePort, 0);
+        f.engine.setResult(Routine::CallGetPorts, 0);
         f.click(QStringLiteral("RemovePortBtn"));
         QCOMPARE(f.lines("PseudoPortList"), QStringList({"p0", "p1"}));
         QCOMPARE(f.lines("PseudoPortInfoList"), QStringList());
@@ -440,9 +438,9 @@ private Q_SLOTS:
         f.listPorts(first);
         PseudoPortTable next = portTableOf({"n"});
         next.PortCount = static_cast<std::int16_t>(count);
-        f.engine.setFillRecord(QStringLiteral("CallGetPorts"), next);
+        f.engine.setFillRecord(Routine::CallGetPorts, next);
         f.click(QStringLiteral("ClearPortsBtn"));
-        QCOMPARE(f.engine.last(QStringLiteral("CallGetPorts"))->record, bytesOf(first));
+        QCOMPARE(f.engine.last(Routine::CallGetPorts)->record, bytesOf(first));
         QCOMPARE(f.list("PseudoPortList").count(), shown);
     }
 
@@ -467,9 +465,9 @@ private Q_SLOTS:
             f.click(QStringLiteral("RemovePortBtn")); // a removal leaves no selection
             f.engine.clearCalls();
         }
-        f.engine.setResult(QStringLiteral("CallRemovePort"), 0);
+        f.engine.setResult(Routine::CallRemovePort, 0);
         f.click(QStringLiteral("RemovePortBtn"));
-        QCOMPARE(f.engine.routines(), QStringList({"CallRemovePort", "CallGetPorts"}));
+        QCOMPARE(f.engine.routines(), RoutineList({Routine::CallRemovePort, Routine::CallGetPorts}));
         QCOMPARE(f.engine.calls[0].text, sent);
         QCOMPARE(f.prompts.errors().last(), failure);
         QCOMPARE(f.lines("PseudoPortInfoList"), QStringList());
@@ -481,7 +479,7 @@ private Q_SLOTS:
         Fixture f;
         f.listPorts(portTableOf({"p0", "p1"}));
         f.clickPseudoPort(0);
-        f.engine.setFillRecord(QStringLiteral("CallGetPorts"), portTableOf({"p1"}));
+        f.engine.setFillRecord(Routine::CallGetPorts, portTableOf({"p1"}));
         f.click(QStringLiteral("RemovePortBtn"));
         QCOMPARE(f.engine.calls[0].text, QByteArray("p0"));
         QCOMPARE(f.lines("PseudoPortList"), QStringList{"p1"});
@@ -494,10 +492,10 @@ private Q_SLOTS:
     {
         Fixture f;
         f.listPorts(portTableOf({"p0"}));
-        f.engine.setFillRecord(QStringLiteral("CallGetPorts"), portTableOf({}));
-        f.engine.setResult(QStringLiteral("CallClearPorts"), 0);
+        f.engine.setFillRecord(Routine::CallGetPorts, portTableOf({}));
+        f.engine.setResult(Routine::CallClearPorts, 0);
         f.click(QStringLiteral("ClearPortsBtn"));
-        QCOMPARE(f.engine.routines(), QStringList({"CallClearPorts", "CallGetPorts"}));
+        QCOMPARE(f.engine.routines(), RoutineList({Routine::CallClearPorts, Routine::CallGetPorts}));
         QCOMPARE(f.prompts.errors(), QStringList{"Error clearing ports"});
         QCOMPARE(f.lines("PseudoPortList"), QStringList());
     }
@@ -508,8 +506,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("queue"); // "Info" or "Critical"
         QTest::addColumn<QString>("listName");
-        QTest::newRow("info") << "Info" << "InfoMsgList";
-        QTest::newRow("critical") << "Critical" << "CriticalMsgList";
+        QTest::addColumn<Routine>("has");
+        QTest::addColumn<Routine>("fetch");
+        QTest::newRow("info") << "Info" << "InfoMsgList" << Routine::CallHasInfoMsgs << Routine::CallFetchInfoMsg;
+        QTest::newRow("critical") << "Critical" << "CriticalMsgList" << Routine::CallHasCriticalMsgs
+                                  << Routine::CallFetchCriticalMsg;
     }
 
     // Twelve messages at one tick: messages 3 to 12, newest last; the next
@@ -520,8 +521,8 @@ private Q_SLOTS:
         QFETCH(QString, queue);
         QFETCH(QString, listName);
         Fixture f;
-        const QString has = QStringLiteral("CallHas%1Msgs").arg(queue);
-        const QString fetch = QStringLiteral("CallFetch%1Msg").arg(queue);
+        QFETCH(Routine, has);
+        QFETCH(Routine, fetch);
         f.engine.queueResults(has, {1, 1});
         f.engine.queueResults(fetch, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0});
         for (int i = 1; i <= 13; ++i)
@@ -550,8 +551,9 @@ private Q_SLOTS:
         QFETCH(QString, queue);
         QFETCH(QString, listName);
         Fixture f;
-        const QString fetch = QStringLiteral("CallFetch%1Msg").arg(queue);
-        f.engine.setResult(QStringLiteral("CallHas%1Msgs").arg(queue), 1);
+        QFETCH(Routine, has);
+        QFETCH(Routine, fetch);
+        f.engine.setResult(has, 1);
         f.engine.setFillRecord(fetch, message(QStringLiteral("only")));
         f.window.onUpdateInfoTimer();
         f.window.onUpdateInfoTimer();
@@ -567,12 +569,13 @@ private Q_SLOTS:
         QFETCH(QString, queue);
         QFETCH(QString, listName);
         Fixture f;
-        const QString fetch = QStringLiteral("CallFetch%1Msg").arg(queue);
-        f.engine.setResult(QStringLiteral("CallHas%1Msgs").arg(queue), 1);
+        QFETCH(Routine, has);
+        QFETCH(Routine, fetch);
+        f.engine.setResult(has, 1);
         f.engine.setResult(fetch, 1);
         int n = 0;
         f.engine.onCall = [&n](const EngineCall& call, void* record) -> std::optional<std::uint8_t> {
-            if (call.routine.startsWith(QLatin1String("CallFetch")) && call.routine.endsWith(QLatin1String("Msg"))
+            if ((call.routine == Routine::CallFetchInfoMsg || call.routine == Routine::CallFetchCriticalMsg)
                 && record && call.record.size() == 256) {
                 const QByteArray text = QByteArray::number(++n);
                 std::memcpy(static_cast<LogMessage*>(record)->MsgText, text.constData(),
@@ -595,19 +598,18 @@ private Q_SLOTS:
     void tickOrder()
     {
         Fixture f;
-        f.engine.setResult(QStringLiteral("CallHasInfoMsgs"), 1);
-        f.engine.setResult(QStringLiteral("CallHasCriticalMsgs"), 1);
-        f.engine.setResult(QStringLiteral("CallHasIOMsgs"), 1);
-        f.engine.setResult(QStringLiteral("CallFetchIOMsg"), 1);
+        f.engine.setResult(Routine::CallHasInfoMsgs, 1);
+        f.engine.setResult(Routine::CallHasCriticalMsgs, 1);
+        f.engine.setResult(Routine::CallHasIOMsgs, 1);
+        f.engine.setResult(Routine::CallFetchIOMsg, 1);
         f.window.onUpdateInfoTimer();
-        QCOMPARE(f.engine.routines(), QStringList({"CallHasInfoMsgs", "CallFetchInfoMsg", "CallHasCriticalMsgs",
-                                                   "CallFetchCriticalMsg", "CallHasIOMsgs", "CallFetchIOMsg"}));
+        QCOMPARE(f.engine.routines(), RoutineList({Routine::CallHasInfoMsgs, Routine::CallFetchInfoMsg, Routine::CallHasCriticalMsgs, Routine::CallFetchCriticalMsg, Routine::CallHasIOMsgs, Routine::CallFetchIOMsg}));
         f.engine.clearCalls();
-        f.engine.setResult(QStringLiteral("CallHasInfoMsgs"), 0);
-        f.engine.setResult(QStringLiteral("CallHasCriticalMsgs"), 0);
-        f.engine.setResult(QStringLiteral("CallHasIOMsgs"), 0);
+        f.engine.setResult(Routine::CallHasInfoMsgs, 0);
+        f.engine.setResult(Routine::CallHasCriticalMsgs, 0);
+        f.engine.setResult(Routine::CallHasIOMsgs, 0);
         f.window.onUpdateInfoTimer();
-        QCOMPARE(f.engine.routines(), QStringList({"CallHasInfoMsgs", "CallHasCriticalMsgs", "CallHasIOMsgs"}));
+        QCOMPARE(f.engine.routines(), RoutineList({Routine::CallHasInfoMsgs, Routine::CallHasCriticalMsgs, Routine::CallHasIOMsgs}));
     }
 
     void snapshotShownUntilNext()
@@ -621,15 +623,15 @@ private Q_SLOTS:
         snapshot.IoInputValues[0] = 0.5f;
         snapshot.IoOutputNames[0] = name("y");
         snapshot.IoOutputValues[0] = -1.0f;
-        f.engine.queueResults(QStringLiteral("CallHasIOMsgs"), {1});
-        f.engine.setFillRecord(QStringLiteral("CallFetchIOMsg"), snapshot);
+        f.engine.queueResults(Routine::CallHasIOMsgs, {1});
+        f.engine.setFillRecord(Routine::CallFetchIOMsg, snapshot);
         f.window.onUpdateInfoTimer();
         const QStringList six = {"Time = 1500 ms", "Inputs:", "  u", "      = 0.5", "  y", "      = -1"};
         QCOMPARE(f.lines("IoUpdateList"), six);
-        QCOMPARE(f.engine.last(QStringLiteral("CallFetchIOMsg"))->record, QByteArray(sizeof(IoSnapshot), '\0'));
+        QCOMPARE(f.engine.last(Routine::CallFetchIOMsg)->record, QByteArray(sizeof(IoSnapshot), '\0'));
         for (int i = 0; i < 3; ++i)
             f.window.onUpdateInfoTimer();
-        QCOMPARE(f.engine.count(QStringLiteral("CallFetchIOMsg")), 1);
+        QCOMPARE(f.engine.count(Routine::CallFetchIOMsg), 1);
         QCOMPARE(f.lines("IoUpdateList"), six);
     }
 
@@ -639,8 +641,8 @@ private Q_SLOTS:
         FakeEngine engine;
         FakePrompts prompts;
         ZelkMain window(engine, prompts);
-        engine.setResult(QStringLiteral("CallHasInfoMsgs"), 1);
-        engine.setFillRecord(QStringLiteral("CallFetchInfoMsg"), message(QStringLiteral("tick")));
+        engine.setResult(Routine::CallHasInfoMsgs, 1);
+        engine.setFillRecord(Routine::CallFetchInfoMsg, message(QStringLiteral("tick")));
         auto* info = window.findChild<QListWidget*>(QStringLiteral("InfoMsgList"));
         QTRY_VERIFY_WITH_TIMEOUT(info->count() > 0, 2000);
         QCOMPARE(info->item(0)->text(), QStringLiteral("tick"));
@@ -654,13 +656,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("preset");
-        QTest::addColumn<QString>("routine");
+        QTest::addColumn<Routine>("routine");
         QTest::newRow("Log Info") << "LogInfoBtn" << "Enter name of Info log file" << "Log Info" << ".txt"
-                                  << "CallEnableInfoLogging";
+                                  << Routine::CallEnableInfoLogging;
         QTest::newRow("Log Critical") << "LogCriticalBtn" << "Enter name of Critical log file" << "Log Critical"
-                                      << ".txt" << "CallEnableCriticalLogging";
+                                      << ".txt" << Routine::CallEnableCriticalLogging;
         QTest::newRow("Log Io") << "LogIoBtn" << "Enter name of IO log file" << "Log IO" << ".csv"
-                                << "CallEnableIOLogging";
+                                << Routine::CallEnableIOLogging;
     }
     void startLogging()
     {
@@ -668,14 +670,14 @@ private Q_SLOTS:
         QFETCH(QString, prompt);
         QFETCH(QString, title);
         QFETCH(QString, preset);
-        QFETCH(QString, routine);
+        QFETCH(Routine, routine);
         Fixture f;
         f.click(buttonName); // cancelled
         QVERIFY(f.engine.calls.empty());
         f.prompts.answers = {preset, QStringLiteral("run 1.log")};
         f.click(buttonName);
         f.click(buttonName);
-        QCOMPARE(f.engine.routines(), QStringList({routine, routine}));
+        QCOMPARE(f.engine.routines(), RoutineList({routine, routine}));
         QCOMPARE(f.engine.calls[0].text, preset.toLatin1()); // the preset unchanged is a file name too
         QCOMPARE(f.engine.calls[1].text, QByteArray("run 1.log"));
         QCOMPARE(f.prompts.inputPrompts(), QStringList({prompt, prompt, prompt}));
@@ -692,7 +694,7 @@ private Q_SLOTS:
         f.click(QStringLiteral("StopCriticalLogBtn"));
         f.click(QStringLiteral("StopIoLogBtn"));
         QCOMPARE(f.engine.routines(),
-                 QStringList({"CallDisableInfoLogging", "CallDisableCriticalLogging", "CallDisableIOLogging"}));
+                 RoutineList({Routine::CallDisableInfoLogging, Routine::CallDisableCriticalLogging, Routine::CallDisableIOLogging}));
         QVERIFY(f.prompts.shown.empty());
     }
 };

@@ -35,7 +35,7 @@ private Q_SLOTS:
 
         QCOMPARE(window.objectName(), QStringLiteral("ZELK_Main"));
         QCOMPARE(window.windowTitle(), QStringLiteral("ZELK Main"));
-        QCOMPARE(engine.routines(), QStringList{"InitDll"}); // nothing read at start-up
+        QCOMPARE(engine.routines(), RoutineList{Routine::InitDll}); // nothing read at start-up
         QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
         QCOMPARE(window.infoMsgCount(), std::int16_t{0});
         QCOMPARE(window.criticalMsgCount(), std::int16_t{0});
@@ -120,8 +120,7 @@ private Q_SLOTS:
         button(window, "StartBtn")->click();
         button(window, "StopBtn")->click();
         button(window, "RequestIOUpdateBtn")->click();
-        QCOMPARE(engine.routines(), QStringList({"CallStartExecution", "CallStartExecution",
-                                                 "CallStopExecution", "CallRequestIOUpdate"}));
+        QCOMPARE(engine.routines(), RoutineList({Routine::CallStartExecution, Routine::CallStartExecution, Routine::CallStopExecution, Routine::CallRequestIOUpdate}));
         QVERIFY(prompts.shown.empty());
     }
 
@@ -140,9 +139,9 @@ private Q_SLOTS:
         FakeEngine engine;
         FakePrompts prompts;
         ZelkMain window(engine, prompts);
-        engine.setResult(QStringLiteral("CallIsReadyForExecution"), static_cast<std::uint8_t>(answer));
+        engine.setResult(Routine::CallIsReadyForExecution, static_cast<std::uint8_t>(answer));
         button(window, "IsReadyBtn")->click();
-        QCOMPARE(engine.count(QStringLiteral("CallIsReadyForExecution")), 1);
+        QCOMPARE(engine.count(Routine::CallIsReadyForExecution), 1);
         QCOMPARE(prompts.shown.size(), std::size_t{1});
         QCOMPARE(prompts.shown[0].kind, ShownPrompt::Notice);
         QCOMPARE(prompts.shown[0].text, text);
@@ -159,10 +158,10 @@ private Q_SLOTS:
             window.show();
             engine.clearCalls();
             window.close();
-            QCOMPARE(engine.routines(), QStringList({"CallStopExecution", "CallTerminate"}));
+            QCOMPARE(engine.routines(), RoutineList({Routine::CallStopExecution, Routine::CallTerminate}));
             window.endProgram();
         }
-        QCOMPARE(engine.routines(), QStringList({"CallStopExecution", "CallTerminate"}));
+        QCOMPARE(engine.routines(), RoutineList({Routine::CallStopExecution, Routine::CallTerminate}));
     }
 };
 

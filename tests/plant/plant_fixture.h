@@ -17,9 +17,9 @@ struct PlantFixture {
     FakePrompts prompts;
     Form form{engine, prompts, nullptr};
     DialogDriver ui{form};
-    QString setPlant;
+    Routine setPlant;
 
-    explicit PlantFixture(QString routine) : setPlant(std::move(routine)) { form.show(); }
+    explicit PlantFixture(Routine routine) : setPlant(routine) { form.show(); }
 
     // The record as passed to the dialog's engine routine; empty if never called.
     QByteArray sent() const

@@ -9,7 +9,7 @@ using namespace zelk::test;
 
 namespace {
 
-const QString SetPlant = QStringLiteral("CallSetPlantNonlinear");
+constexpr Routine SetPlant = Routine::CallSetPlantNonlinear;
 
 struct Fixture : PlantFixture<NonlinearForm> {
 

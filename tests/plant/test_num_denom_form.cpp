@@ -10,7 +10,7 @@ using namespace zelk::test;
 
 namespace {
 
-const QString SetPlant = QStringLiteral("CallSetPlantTF");
+constexpr Routine SetPlant = Routine::CallSetPlantTF;
 const QString OrderError = QStringLiteral("Denominator must be > or = numerator order");
 
 struct Fixture : PlantFixture<NumDenomForm> {

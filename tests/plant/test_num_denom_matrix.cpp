@@ -10,7 +10,7 @@ using namespace zelk::test;
 
 namespace {
 
-const QString SetPlant = QStringLiteral("CallSetPlantTFMatrix");
+constexpr Routine SetPlant = Routine::CallSetPlantTFMatrix;
 const QString OrderMessage = QStringLiteral("Denominator must be > or = numerator order");
 constexpr int CellSize = 136;
 

@@ -148,7 +148,7 @@ private Q_SLOTS:
 void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
 {
     QTest::addColumn<QByteArray>("button");
-    QTest::addColumn<QString>("routine");
+    QTest::addColumn<Routine>("routine");
     QTest::addColumn<Entry>("entry");
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<bool>("refreshed");
@@ -156,16 +156,16 @@ void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
     const struct {
         const char* name;
         const char* button;
-        const char* routine;
+        Routine routine;
         Entry entry;
         const char* refusal; // the dialog's own message on an engine refusal
     } dialogs[] = {
-        {"state space", "SetPlantSSBtn", "CallSetPlantStateSpace", enterStateSpace, nullptr},
-        {"TF", "SetPlantTFBtn", "CallSetPlantTF", enterTf, "Failed To Set Plant"},
-        {"ZPK", "SetPlantZPK", "CallSetPlantZPK", enterZpk, "Error Setting Plant"},
-        {"TF matrix", "SetPlantTfMatrixBtn", "CallSetPlantTFMatrix", enterTfMatrix, "Error Setting Plant"},
-        {"ZPK matrix", "SetPlantZPKMatrixBtn", "CallSetPlantZPKMatrix", enterZpkMatrix, "Failed to Set Plant"},
-        {"nonlinear", "NonlinearBtn", "CallSetPlantNonlinear", enterNonlinear, "Error Setting Plant"},
+        {"state space", "SetPlantSSBtn", Routine::CallSetPlantStateSpace, enterStateSpace, nullptr},
+        {"TF", "SetPlantTFBtn", Routine::CallSetPlantTF, enterTf, "Failed To Set Plant"},
+        {"ZPK", "SetPlantZPK", Routine::CallSetPlantZPK, enterZpk, "Error Setting Plant"},
+        {"TF matrix", "SetPlantTfMatrixBtn", Routine::CallSetPlantTFMatrix, enterTfMatrix, "Error Setting Plant"},
+        {"ZPK matrix", "SetPlantZPKMatrixBtn", Routine::CallSetPlantZPKMatrix, enterZpkMatrix, "Failed to Set Plant"},
+        {"nonlinear", "NonlinearBtn", Routine::CallSetPlantNonlinear, enterNonlinear, "Error Setting Plant"},
     };
     const struct {
         const char* name;
@@ -180,7 +180,7 @@ void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
             QStringList errors;
             if (e.ending == Ending::Refused && d.refusal)
                 errors << QString::fromLatin1(d.refusal);
-            QTest::addRow("%s, %s", d.name, e.name) << QByteArray(d.button) << QString::fromLatin1(d.routine)
+            QTest::addRow("%s, %s", d.name, e.name) << QByteArray(d.button) << d.routine
                                                     << d.entry << e.ending << e.refreshed << errors;
         }
 }
@@ -188,7 +188,7 @@ void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly_data()
 void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly()
 {
     QFETCH(QByteArray, button);
-    QFETCH(QString, routine);
+    QFETCH(Routine, routine);
     QFETCH(Entry, entry);
     QFETCH(Ending, ending);
     QFETCH(bool, refreshed);
@@ -199,7 +199,7 @@ void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly()
     held.NumStates = 2;
     held.NumInputs = 1;
     held.NumOutputs = 1;
-    engine.setFillRecord(QStringLiteral("CallGetPlant"), held);
+    engine.setFillRecord(Routine::CallGetPlant, held);
     if (ending == Ending::Refused)
         engine.setResult(routine, 0);
 
@@ -218,11 +218,11 @@ void TestPlantWiring::plantDialogRefreshesSummaryOnSuccessOnly()
     QCOMPARE(shown, 1);
     const bool handedOver = ending == Ending::Ok || ending == Ending::Refused;
     QCOMPARE(engine.count(routine), handedOver ? 1 : 0);
-    QCOMPARE(engine.count(QStringLiteral("CallGetPlant")), refreshed ? 1 : 0);
+    QCOMPARE(engine.count(Routine::CallGetPlant), refreshed ? 1 : 0);
     auto* summary = window.findChild<QListWidget*>(QStringLiteral("PlantSpecList"));
     QCOMPARE(summary->count() > 0, refreshed);
     if (refreshed)
-        QCOMPARE(engine.routines().indexOf(routine) + 1, engine.routines().indexOf("CallGetPlant"));
+        QCOMPARE(engine.routines().indexOf(routine) + 1, engine.routines().indexOf(Routine::CallGetPlant));
     QTEST(prompts.errors(), "errors");
 }
 
@@ -257,8 +257,8 @@ void TestPlantWiring::dialogIsKeptBetweenShowings()
     button->click();
     button->click();
     QCOMPARE(shown, 2);
-    QCOMPARE(engine.count(QStringLiteral("CallSetPlantTF")), 2);
-    const auto sent = recordFrom<TransferFunctionPlant>(engine.last(QStringLiteral("CallSetPlantTF"))->record);
+    QCOMPARE(engine.count(Routine::CallSetPlantTF), 2);
+    const auto sent = recordFrom<TransferFunctionPlant>(engine.last(Routine::CallSetPlantTF)->record);
     QCOMPARE(sent.Num[0], 5.0f);
     QCOMPARE(sent.Denom[1], 2.0f);
 }
@@ -284,7 +284,7 @@ void TestPlantWiring::matrixDialogIsKeptBetweenShowings()
     button->click();
     button->click();
     QCOMPARE(shown, 2);
-    QCOMPARE(engine.count(QStringLiteral("CallSetPlantZPKMatrix")), 2);
+    QCOMPARE(engine.count(Routine::CallSetPlantZPKMatrix), 2);
 }
 
 // The production runner: exec() returns once OK hides the dialog.
@@ -298,9 +298,9 @@ void TestPlantWiring::modalShowingEndsByOk()
         dialog.exec();
     });
     window.findChild<QPushButton*>(QStringLiteral("SetPlantZPK"))->click();
-    QCOMPARE(engine.count(QStringLiteral("CallSetPlantZPK")), 1);
-    QCOMPARE(engine.count(QStringLiteral("CallGetPlant")), 1);
-    const auto sent = recordFrom<ZpkPlant>(engine.last(QStringLiteral("CallSetPlantZPK"))->record);
+    QCOMPARE(engine.count(Routine::CallSetPlantZPK), 1);
+    QCOMPARE(engine.count(Routine::CallGetPlant), 1);
+    const auto sent = recordFrom<ZpkPlant>(engine.last(Routine::CallSetPlantZPK)->record);
     QCOMPARE(sent.Gain, 2.0f);
     QCOMPARE(sent.NumPoles, 1);
     QCOMPARE(sent.Poles[0].Real, -1);

@@ -9,7 +9,7 @@ using namespace zelk::test;
 
 namespace {
 
-const QString SetPlant = QStringLiteral("CallSetPlantStateSpace");
+constexpr Routine SetPlant = Routine::CallSetPlantStateSpace;
 
 struct Step {
     const char* box;

@@ -9,7 +9,7 @@ using namespace zelk::test;
 
 namespace {
 
-const QString SetPlant = QStringLiteral("CallSetPlantZPK");
+constexpr Routine SetPlant = Routine::CallSetPlantZPK;
 
 struct Fixture : PlantFixture<ZPKForm> {
 

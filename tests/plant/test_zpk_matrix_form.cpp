@@ -9,7 +9,7 @@ using namespace zelk::test;
 
 namespace {
 
-const QString SetPlant = QStringLiteral("CallSetPlantZPKMatrix");
+constexpr Routine SetPlant = Routine::CallSetPlantZPKMatrix;
 constexpr int CellSize = 228;
 
 int cellAt(int row, int col) { return CellSize * (4 * row + col); }

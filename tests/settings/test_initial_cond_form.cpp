@@ -35,7 +35,7 @@ struct Fixture : FormFixture<InitialCondForm> {
     }
     Conditions sent()
     {
-        const EngineCall* call = engine.last(QStringLiteral("CallSetInitialConditions"));
+        const EngineCall* call = engine.last(Routine::CallSetInitialConditions);
         if (!call)
             qFatal("CallSetInitialConditions was not called");
         return recordFrom<Conditions>(call->record);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(f.get<QLineEdit>("ValueTxt")->text(), typed.last()); // the box keeps its text
 
         f.button("OkBtn")->click();
-        QCOMPARE(f.engine.routines(), QStringList{"CallSetInitialConditions"});
+        QCOMPARE(f.engine.routines(), RoutineList{Routine::CallSetInitialConditions});
         const Conditions sent = f.sent();
         for (int i = 0; i < MaxInitialConditions; ++i)
             QCOMPARE(sent[static_cast<std::size_t>(i)], i < values.size() ? values[i] : 0.0f);
@@ -128,7 +128,7 @@ private Q_SLOTS:
         f.form.show();
         f.enterAll(3, {"1", "2", "3"});
         f.button("OkBtn")->click();
-        void* first = f.engine.last(QStringLiteral("CallSetInitialConditions"))->address;
+        void* first = f.engine.last(Routine::CallSetInitialConditions)->address;
 
         f.form.show();
         QVERIFY(!f.form.GetSuccess());
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(sent[1], 8.0f);
         QCOMPARE(sent[2], 3.0f);
         QCOMPARE(sent[3], 0.0f);
-        QCOMPARE(f.engine.last(QStringLiteral("CallSetInitialConditions"))->address, first);
+        QCOMPARE(f.engine.last(Routine::CallSetInitialConditions)->address, first);
     }
 
     void setNumRestartsEntry()
@@ -211,7 +211,7 @@ private Q_SLOTS:
     void engineRefusal()
     {
         Fixture f;
-        f.engine.setResult(QStringLiteral("CallSetInitialConditions"), 0);
+        f.engine.setResult(Routine::CallSetInitialConditions, 0);
         f.form.show();
         f.enterAll(1, {"1"});
         f.button("OkBtn")->click();
@@ -247,7 +247,7 @@ private Q_SLOTS:
             f.form.close();
         QVERIFY(f.form.isHidden());
         QVERIFY(!f.form.GetSuccess());
-        QCOMPARE(f.engine.count(QStringLiteral("CallSetInitialConditions")), 1);
+        QCOMPARE(f.engine.count(Routine::CallSetInitialConditions), 1);
 
         // The next showing starts afresh but keeps the count chosen before.
         f.form.show();

@@ -18,7 +18,7 @@ struct Fixture : FormFixture<IOUpdateForm> {
     void ok() { get(QStringLiteral("OKBtn"))->click(); }
     std::vector<std::int32_t> sent()
     {
-        const EngineCall* call = engine.last(QStringLiteral("CallSetIOUpdateMethod"));
+        const EngineCall* call = engine.last(Routine::CallSetIOUpdateMethod);
         return call ? call->integers : std::vector<std::int32_t>{};
     }
 };
@@ -57,7 +57,7 @@ private Q_SLOTS:
         if (!typed.isNull())
             f.period()->setText(typed);
         f.ok();
-        QCOMPARE(f.engine.routines(), QStringList{"CallSetIOUpdateMethod"});
+        QCOMPARE(f.engine.routines(), RoutineList{Routine::CallSetIOUpdateMethod});
         QCOMPARE(f.sent(), (std::vector<std::int32_t>{code, period}));
         QVERIFY(f.prompts.shown.empty());
         QVERIFY(f.form.isHidden());

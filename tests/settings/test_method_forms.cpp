@@ -32,9 +32,10 @@ struct Fixture {
     DialogDriver ui() { return DialogDriver(*form); }
 };
 
-const char* routineOf(const QString& kind)
+Routine routineOf(const QString& kind)
 {
-    return kind == QLatin1String("SetDMethodForm") ? "CallSetDiscretizationMethod" : "CallSetIOUpdateMethod";
+    return kind == QLatin1String("SetDMethodForm") ? Routine::CallSetDiscretizationMethod
+                                                   : Routine::CallSetIOUpdateMethod;
 }
 
 } // namespace
@@ -57,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, failure);
         Fixture f(kind);
-        f.engine.setResult(QLatin1String(routineOf(kind)), 0);
+        f.engine.setResult(routineOf(kind), 0);
         f.ui().click(QStringLiteral("OKBtn"));
         QCOMPARE(f.prompts.errors(), QStringList{failure});
         QCOMPARE(f.prompts.shown.front().title, QStringLiteral("ERROR"));
@@ -103,7 +104,7 @@ private Q_SLOTS:
         if (!period.isNull())
             QCOMPARE(ui.text(QStringLiteral("PeriodTxt")), period);
         ui.click(QStringLiteral("OKBtn"));
-        QCOMPARE(f.engine.last(QLatin1String(routineOf(kind)))->integers, sent);
+        QCOMPARE(f.engine.last(routineOf(kind))->integers, sent);
     }
 
     // No default and no cancel button: Esc, and Enter anywhere but on a
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QTest::keyClick(focused, Qt::Key_Return);
         QVERIFY(f.form->isHidden());
         QCOMPARE(f.engine.routines(),
-                 button == QLatin1String("OKBtn") ? QStringList{routineOf(kind)} : QStringList{});
+                 button == QLatin1String("OKBtn") ? RoutineList{routineOf(kind)} : RoutineList{});
     }
 };
 

@@ -40,7 +40,7 @@ PhysicalPortInfo device(std::initializer_list<const char*> analog, std::initiali
 struct Fixture : FormFixture<SchedulePortForm> {
     explicit Fixture(const PhysicalPortInfo& info = device({"A1", "A2"}, {"D1"}))
     {
-        engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), info);
+        engine.setFillRecord(Routine::CallGetPhysicalPortInfo, info);
     }
     QComboBox* ports() { return get<QComboBox>(QStringLiteral("PhyPortComboBox")); }
     QLineEdit* period() { return get<QLineEdit>(QStringLiteral("PeriodTxt")); }
@@ -57,7 +57,7 @@ struct Fixture : FormFixture<SchedulePortForm> {
         period()->setText(typed);
         button("OkBtn")->click();
     }
-    const EngineCall* sent() { return engine.last(QStringLiteral("CallSchedulePortActivity")); }
+    const EngineCall* sent() { return engine.last(Routine::CallSchedulePortActivity); }
 };
 
 } // namespace
@@ -114,8 +114,8 @@ private Q_SLOTS:
 
         Fixture f(info);
         f.form.show();
-        QCOMPARE(f.engine.routines(), QStringList{"CallGetPhysicalPortInfo"});
-        QCOMPARE(f.engine.last(QStringLiteral("CallGetPhysicalPortInfo"))->record,
+        QCOMPARE(f.engine.routines(), RoutineList{Routine::CallGetPhysicalPortInfo});
+        QCOMPARE(f.engine.last(Routine::CallGetPhysicalPortInfo)->record,
                  QByteArray(sizeof(PhysicalPortInfo), '\0')); // a zero-filled record
         QCOMPARE(f.items(), names);
         QCOMPARE(f.ports()->currentIndex(), -1);
@@ -207,7 +207,7 @@ private Q_SLOTS:
     void engineRefusal()
     {
         Fixture f;
-        f.engine.setResult(QStringLiteral("CallSchedulePortActivity"), 0);
+        f.engine.setResult(Routine::CallSchedulePortActivity, 0);
         f.form.show();
         f.schedule(0, QStringLiteral("100"));
         QCOMPARE(f.prompts.errors(), QStringList{"Error setting prot activity"});
@@ -226,8 +226,8 @@ private Q_SLOTS:
         f.schedule(0, QStringLiteral("100"));
         QVERIFY(f.form.GetSuccess());
 
-        f.engine.setResult(QStringLiteral("CallGetPhysicalPortInfo"), 0);
-        f.engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), device({"X"}, {}));
+        f.engine.setResult(Routine::CallGetPhysicalPortInfo, 0);
+        f.engine.setFillRecord(Routine::CallGetPhysicalPortInfo, device({"X"}, {}));
         bool hung = false;
         QTimer::singleShot(5000, &f.form, [&] {
             hung = true;
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(!f.form.GetSuccess());
         QVERIFY(f.form.isHidden());
         QCOMPARE(f.items(), (QStringList{"A1", "A2", "D1"}));
-        QCOMPARE(f.engine.count(QStringLiteral("CallSchedulePortActivity")), 1);
+        QCOMPARE(f.engine.count(Routine::CallSchedulePortActivity), 1);
     }
 
     void everyShowingStartsAfresh_data()
@@ -256,7 +256,7 @@ private Q_SLOTS:
         f.schedule(2, QStringLiteral("80"));
         QVERIFY(f.form.GetSuccess());
 
-        f.engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), device({"B1"}, {}));
+        f.engine.setFillRecord(Routine::CallGetPhysicalPortInfo, device({"B1"}, {}));
         f.form.show();
         QVERIFY(!f.form.GetSuccess());
         QCOMPARE(f.items(), QStringList{"B1"}); // fetched again, not appended
@@ -268,7 +268,7 @@ private Q_SLOTS:
             f.form.close();
         QVERIFY(f.form.isHidden());
         QVERIFY(!f.form.GetSuccess());
-        QCOMPARE(f.engine.count(QStringLiteral("CallSchedulePortActivity")), 1);
+        QCOMPARE(f.engine.count(Routine::CallSchedulePortActivity), 1);
     }
 
     void keysActOnTheFocusedControlOnly()

@@ -15,7 +15,7 @@ struct Fixture : FormFixture<SetDMethodForm> {
     QRadioButton* option(const QString& name) { return get<QRadioButton>(name); }
     std::vector<std::int32_t> sent()
     {
-        const EngineCall* call = engine.last(QStringLiteral("CallSetDiscretizationMethod"));
+        const EngineCall* call = engine.last(Routine::CallSetDiscretizationMethod);
         return call ? call->integers : std::vector<std::int32_t>{};
     }
 };
@@ -44,7 +44,7 @@ private Q_SLOTS:
         if (!option.isEmpty())
             f.option(option)->click();
         f.get(QStringLiteral("OKBtn"))->click();
-        QCOMPARE(f.engine.routines(), QStringList{"CallSetDiscretizationMethod"});
+        QCOMPARE(f.engine.routines(), RoutineList{Routine::CallSetDiscretizationMethod});
         QCOMPARE(f.sent(), std::vector<std::int32_t>{code});
         QVERIFY(f.prompts.shown.empty());
         QVERIFY(f.form.isHidden());

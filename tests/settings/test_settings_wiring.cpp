@@ -130,17 +130,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("routine");
+        QTest::addColumn<Routine>("routine");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("failure");
         const struct {
-            const char *button, *dialog, *title, *routine, *failure;
+            const char *button, *dialog, *title;
+            Routine routine;
+            const char* failure;
         } rows[] = {
-            {"SetInitialConditionsBtn", "InitialCondForm", "Initial Conditions", "CallSetInitialConditions",
+            {"SetInitialConditionsBtn", "InitialCondForm", "Initial Conditions", Routine::CallSetInitialConditions,
              "Failure setting initial conditions"},
-            {"SetDMethod", "SetDMethodForm", "Discretization Method", "CallSetDiscretizationMethod",
+            {"SetDMethod", "SetDMethodForm", "Discretization Method", Routine::CallSetDiscretizationMethod,
              "Error Setting Discretization Method"},
-            {"UpdateMethodBtn", "IOUpdateForm", "IO Update Method", "CallSetIOUpdateMethod",
+            {"UpdateMethodBtn", "IOUpdateForm", "IO Update Method", Routine::CallSetIOUpdateMethod,
              "Error Setting IO Update Method"},
         };
         for (const auto& row : rows)
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, dialog);
         QFETCH(QString, title);
-        QFETCH(QString, routine);
+        QFETCH(Routine, routine);
         QFETCH(int, result);
         QFETCH(QString, failure);
 
@@ -164,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(f.shown);
         QCOMPARE(f.shown->objectName(), dialog);
         QCOMPARE(f.shown->windowTitle(), title);
-        QCOMPARE(f.engine.routines(), QStringList{routine});
+        QCOMPARE(f.engine.routines(), RoutineList{routine});
         QCOMPARE(f.prompts.errors(), result ? QStringList{} : QStringList{failure});
         for (auto* list : f.window.findChildren<QListWidget*>())
             QVERIFY2(list->count() == 0, qPrintable(list->objectName()));
@@ -217,10 +219,10 @@ private Q_SLOTS:
         QFETCH(bool, refreshed);
         Fixture f;
         // The fake engine takes the schedule to heart, as the real one does.
-        f.engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), oneAnalogPort(100));
+        f.engine.setFillRecord(Routine::CallGetPhysicalPortInfo, oneAnalogPort(100));
         f.engine.onCall = [&f](const EngineCall& call, void*) -> std::optional<std::uint8_t> {
-            if (call.routine == QLatin1String("CallSchedulePortActivity") && !call.integers.empty())
-                f.engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), oneAnalogPort(call.integers[0]));
+            if (call.routine == Routine::CallSchedulePortActivity && !call.integers.empty())
+                f.engine.setFillRecord(Routine::CallGetPhysicalPortInfo, oneAnalogPort(call.integers[0]));
             return std::nullopt;
         };
         click(f.window, "GetPhyPortsBtn");
@@ -229,9 +231,9 @@ private Q_SLOTS:
         f.engine.clearCalls();
 
         if (ending == QLatin1String("refused"))
-            f.engine.setResult(QStringLiteral("CallSchedulePortActivity"), 0);
+            f.engine.setResult(Routine::CallSchedulePortActivity, 0);
         if (ending == QLatin1String("fetch"))
-            f.engine.setResult(QStringLiteral("CallGetPhysicalPortInfo"), 0);
+            f.engine.setResult(Routine::CallGetPhysicalPortInfo, 0);
         f.drive = [&ending](QDialog& dialog) {
             if (ending == QLatin1String("fetch"))
                 return; // the dialog ends the showing itself
@@ -247,11 +249,11 @@ private Q_SLOTS:
         QCOMPARE(f.shown->objectName(), QStringLiteral("SchedulePortForm"));
         QCOMPARE(f.shown->windowTitle(), QStringLiteral("Schedule Port Update"));
 
-        QStringList expected{"CallGetPhysicalPortInfo"};
+        RoutineList expected{Routine::CallGetPhysicalPortInfo};
         if (ending == QLatin1String("accepted") || ending == QLatin1String("refused"))
-            expected << QStringLiteral("CallSchedulePortActivity");
+            expected << Routine::CallSchedulePortActivity;
         if (refreshed)
-            expected << QStringLiteral("CallGetPhysicalPortInfo");
+            expected << Routine::CallGetPhysicalPortInfo;
         QCOMPARE(f.engine.routines(), expected);
         const QStringList after = lines(f.list("PhyPortList"));
         if (refreshed) {
@@ -268,7 +270,7 @@ private Q_SLOTS:
         FakeEngine engine;
         FakePrompts prompts;
         ZelkMain window(engine, prompts);
-        engine.setFillRecord(QStringLiteral("CallGetPhysicalPortInfo"), oneAnalogPort(100));
+        engine.setFillRecord(Routine::CallGetPhysicalPortInfo, oneAnalogPort(100));
         bool wasModal = false;
         QTimer::singleShot(0, &window, [&] {
             auto* dialog = window.findChild<QDialog*>(QStringLiteral("SchedulePortForm"));
@@ -285,8 +287,7 @@ private Q_SLOTS:
         });
         click(window, "SchedPhyPortsBtn");
         QVERIFY(wasModal);
-        QCOMPARE(engine.routines(), (QStringList{"InitDll", "CallGetPhysicalPortInfo", "CallSchedulePortActivity",
-                                                 "CallGetPhysicalPortInfo"}));
+        QCOMPARE(engine.routines(), (RoutineList{Routine::InitDll, Routine::CallGetPhysicalPortInfo, Routine::CallSchedulePortActivity, Routine::CallGetPhysicalPortInfo}));
         QVERIFY(child<QListWidget>(window, QStringLiteral("PhyPortList"))->count() > 0);
     }
 

@@ -2,15 +2,32 @@
 
 namespace zelk::test {
 
-QStringList FakeEngine::routines() const
+const char* routineName(Routine routine)
 {
-    QStringList names;
-    for (const EngineCall& call : calls)
-        names << call.routine;
-    return names;
+    switch (routine) {
+#define ZELK_ROUTINE_NAME(result, name, params, args) \
+    case Routine::name:                                 \
+        return #name;
+        ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_NAME)
+#undef ZELK_ROUTINE_NAME
+    }
+    return "?";
 }
 
-int FakeEngine::count(const QString& routine) const
+char* toString(Routine routine)
+{
+    return qstrdup(routineName(routine));
+}
+
+RoutineList FakeEngine::routines() const
+{
+    RoutineList list;
+    for (const EngineCall& call : calls)
+        list << call.routine;
+    return list;
+}
+
+int FakeEngine::count(Routine routine) const
 {
     int n = 0;
     for (const EngineCall& call : calls)
@@ -18,7 +35,7 @@ int FakeEngine::count(const QString& routine) const
     return n;
 }
 
-const EngineCall* FakeEngine::last(const QString& routine) const
+const EngineCall* FakeEngine::last(Routine routine) const
 {
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
         if (it->routine == routine)
@@ -26,16 +43,16 @@ const EngineCall* FakeEngine::last(const QString& routine) const
     return nullptr;
 }
 
-void FakeEngine::queueResults(const QString& routine, std::initializer_list<std::uint8_t> values)
+void FakeEngine::queueResults(Routine routine, std::initializer_list<std::uint8_t> values)
 {
     auto& queue = m_queuedResults[routine];
     queue.insert(queue.end(), values.begin(), values.end());
 }
 
-void FakeEngine::begin(const char* routine)
+void FakeEngine::begin(Routine routine)
 {
     m_current = EngineCall{};
-    m_current.routine = QString::fromLatin1(routine);
+    m_current.routine = routine;
     m_currentSize = 0;
 }
 
@@ -53,26 +70,27 @@ void FakeEngine::captureOne(const char* text)
 
 std::uint8_t FakeEngine::finish()
 {
-    const QString& routine = m_current.routine;
+    const Routine routine = m_current.routine;
     if (m_current.address) {
         QByteArray fill;
-        if (auto it = m_queuedFills.find(routine); it != m_queuedFills.end() && !it->empty()) {
-            fill = it->front();
-            it->pop_front();
+        if (auto it = m_queuedFills.find(routine); it != m_queuedFills.end() && !it->second.empty()) {
+            fill = it->second.front();
+            it->second.pop_front();
         } else if (auto sticky = m_fills.find(routine); sticky != m_fills.end()) {
-            fill = *sticky;
+            fill = sticky->second;
         }
         if (!fill.isEmpty())
             std::memcpy(m_current.address, fill.constData(),
                         qMin(m_currentSize, static_cast<std::size_t>(fill.size())));
     }
 
-    std::uint8_t result = routine.startsWith(QLatin1String("CallHas")) || routine.startsWith(QLatin1String("CallFetch")) ? 0 : 1;
-    if (auto it = m_queuedResults.find(routine); it != m_queuedResults.end() && !it->empty()) {
-        result = it->front();
-        it->pop_front();
+    const QByteArray name(routineName(routine));
+    std::uint8_t result = name.startsWith("CallHas") || name.startsWith("CallFetch") ? 0 : 1;
+    if (auto it = m_queuedResults.find(routine); it != m_queuedResults.end() && !it->second.empty()) {
+        result = it->second.front();
+        it->second.pop_front();
     } else if (auto sticky = m_results.find(routine); sticky != m_results.end()) {
-        result = *sticky;
+        result = sticky->second;
     }
     calls.push_back(m_current);
     if (onCall)
@@ -84,7 +102,7 @@ std::uint8_t FakeEngine::finish()
 #define ZELK_FAKE_DEFINE(result, name, params, args)   \
     result FakeEngine::name params                       \
     {                                                    \
-        begin(#name);                                    \
+        begin(Routine::name);                            \
         capture args;                                    \
         return static_cast<result>(finish());            \
     }

@@ -1,6 +1,8 @@
 // A scriptable engine that records every call.
 //
-// Each call is kept with its routine name, the bytes of the record it was
+// Routines are named by the Routine enumeration, made from the routine list
+// itself, so a routine renamed or dropped there fails to compile in every
+// test that names it. Each call is kept with its routine, the bytes of the record it was
 // handed (as passed, before any scripted fill), its string and its integer
 // arguments. Results and record fills are scripted per routine: queued
 // values are used first, one per call, then the sticky value.
@@ -9,20 +11,33 @@
 #include "engine/iengine.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QString>
-#include <QStringList>
+#include <QList>
+#include <QMetaType>
 
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace zelk::test {
 
+enum class Routine {
+#define ZELK_ROUTINE_ID(result, name, params, args) name,
+    ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_ID)
+#undef ZELK_ROUTINE_ID
+};
+using RoutineList = QList<Routine>;
+
+// The routine's name as the library exports it.
+const char* routineName(Routine routine);
+// How QCOMPARE shows a routine (found by argument-dependent lookup).
+char* toString(Routine routine);
+
 struct EngineCall {
-    QString routine;
+    Routine routine = Routine::InitDll;
     QByteArray record;   // the record's bytes as the caller passed them
     QByteArray text;     // a string argument, without its NUL
     std::vector<std::int32_t> integers;
@@ -47,22 +62,22 @@ class FakeEngine final : public IEngine {
 public:
     std::vector<EngineCall> calls;
 
-    QStringList routines() const;                 // every call's routine, in order
-    int count(const QString& routine) const;
-    const EngineCall* last(const QString& routine) const; // null when never called
+    RoutineList routines() const;         // every call's routine, in order
+    int count(Routine routine) const;
+    const EngineCall* last(Routine routine) const; // null when never called
     void clearCalls() { calls.clear(); }
 
     // Results of byte routines. Defaults: 1, but 0 for CallHas* and CallFetch*.
-    void setResult(const QString& routine, std::uint8_t value) { m_results[routine] = value; }
-    void queueResults(const QString& routine, std::initializer_list<std::uint8_t> values);
+    void setResult(Routine routine, std::uint8_t value) { m_results[routine] = value; }
+    void queueResults(Routine routine, std::initializer_list<std::uint8_t> values);
 
     // Bytes copied into the record before the call returns.
-    void setFill(const QString& routine, const QByteArray& bytes) { m_fills[routine] = bytes; }
-    void queueFill(const QString& routine, const QByteArray& bytes) { m_queuedFills[routine].push_back(bytes); }
+    void setFill(Routine routine, const QByteArray& bytes) { m_fills[routine] = bytes; }
+    void queueFill(Routine routine, const QByteArray& bytes) { m_queuedFills[routine].push_back(bytes); }
     template <typename T>
-    void setFillRecord(const QString& routine, const T& record) { setFill(routine, bytesOf(record)); }
+    void setFillRecord(Routine routine, const T& record) { setFill(routine, bytesOf(record)); }
     template <typename T>
-    void queueFillRecord(const QString& routine, const T& record) { queueFill(routine, bytesOf(record)); }
+    void queueFillRecord(Routine routine, const T& record) { queueFill(routine, bytesOf(record)); }
 
     // Runs after the fill and before the result is chosen; a returned value
     // overrides the scripted result.
@@ -73,7 +88,7 @@ public:
 #undef ZELK_FAKE_ROUTINE
 
 private:
-    void begin(const char* routine);
+    void begin(Routine routine);
     void capture() {}
     template <typename First, typename... Rest>
     void capture(First first, Rest... rest)
@@ -95,10 +110,12 @@ private:
 
     EngineCall m_current;
     std::size_t m_currentSize = 0;
-    QHash<QString, std::uint8_t> m_results;
-    QHash<QString, std::deque<std::uint8_t>> m_queuedResults;
-    QHash<QString, QByteArray> m_fills;
-    QHash<QString, std::deque<QByteArray>> m_queuedFills;
+    std::map<Routine, std::uint8_t> m_results;
+    std::map<Routine, std::deque<std::uint8_t>> m_queuedResults;
+    std::map<Routine, QByteArray> m_fills;
+    std::map<Routine, std::deque<QByteArray>> m_queuedFills;
 };
 
 } // namespace zelk::test
+
+Q_DECLARE_METATYPE(zelk::test::Routine)
