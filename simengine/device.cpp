@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace plexa {
 
@@ -33,21 +34,24 @@ std::uint32_t testSignalBits(int signalIndex, double tSeconds) noexcept
 
 namespace {
 
-DevicePort analog(const char* name, std::int32_t direction, int signal)
+DevicePort analog(std::string name, std::int32_t direction, int signal, int periodMs = DefaultUpdatePeriodMs)
 {
     DevicePort port;
-    port.Name = name;
+    port.Name = std::move(name);
     port.IsAnalog = true;
     port.Direction = direction;
     port.MinVoltage = -10.0;
     port.MaxVoltage = 10.0;
     port.SignalIndex = signal;
+    port.UpdatePeriodMs = periodMs;
     return port;
 }
 
-DevicePort digital(const char* name, std::int32_t direction, int width, int signal)
+DevicePort digital(const char* name, std::int32_t direction, int width, int signal,
+                   int periodMs = DefaultUpdatePeriodMs)
 {
     DevicePort port;
+    port.UpdatePeriodMs = periodMs;
     port.Name = name;
     port.IsAnalog = false;
     port.Direction = direction;
@@ -56,29 +60,54 @@ DevicePort digital(const char* name, std::int32_t direction, int width, int sign
     return port;
 }
 
+std::vector<DevicePort> simdaqPorts()
+{
+    return {analog("AI0", zelk::Input, SineSignal),
+            analog("AI1", zelk::Input, SquareSignal),
+            analog("AI2", zelk::Input, StepSignal),
+            analog("AI3", zelk::Input, ZeroSignal),
+            analog("AO0", zelk::Output, NoSignal),
+            analog("AO1", zelk::Output, NoSignal),
+            analog("AO2", zelk::Output, NoSignal),
+            analog("AO3", zelk::Output, NoSignal),
+            digital("DI0", zelk::Input, 8, CounterBits),
+            digital("DO0", zelk::Output, 8, NoSignal),
+            digital("DIO0", zelk::Bidirectional, 16, NoSignal)};
+}
+
+// A client's write reaches the plant at the next step, so every port is
+// updated at every step (period 0) until scheduled otherwise.
+std::vector<DevicePort> modbusPorts()
+{
+    std::vector<DevicePort> ports;
+    for (std::int32_t direction : {zelk::Input, zelk::Output})
+        for (int k = 0; k < 8; ++k)
+            ports.push_back(analog((direction == zelk::Input ? "AI" : "AO") + std::to_string(k), direction, k, 0));
+    ports.push_back(digital("DI0", zelk::Input, 16, 0, 0));
+    ports.push_back(digital("DO0", zelk::Output, 16, 0, 0));
+    return ports;
+}
+
+std::vector<DevicePort> portsOf(DeviceKind kind)
+{
+    return kind == DeviceKind::ModbusTcp ? modbusPorts() : simdaqPorts();
+}
+
 } // namespace
 
-Device::Device()
-    : m_ports{analog("AI0", zelk::Input, SineSignal),
-              analog("AI1", zelk::Input, SquareSignal),
-              analog("AI2", zelk::Input, StepSignal),
-              analog("AI3", zelk::Input, ZeroSignal),
-              analog("AO0", zelk::Output, NoSignal),
-              analog("AO1", zelk::Output, NoSignal),
-              analog("AO2", zelk::Output, NoSignal),
-              analog("AO3", zelk::Output, NoSignal),
-              digital("DI0", zelk::Input, 8, CounterBits),
-              digital("DO0", zelk::Output, 8, NoSignal),
-              digital("DIO0", zelk::Bidirectional, 16, NoSignal)}
+Device::Device(DeviceKind kind) : m_kind(kind), m_ports(portsOf(kind)) {}
+
+std::string_view Device::name() const noexcept
 {
+    return m_kind == DeviceKind::ModbusTcp ? ModbusDeviceName : DeviceName;
 }
 
 std::optional<int> Device::find(std::string_view name) const noexcept
 {
     const std::string_view wanted = trimTrailingSpaces(name);
-    for (int i = 0; i < PortCount; ++i)
+    for (std::size_t i = 0; i < m_ports.size(); ++i)
         if (m_ports[i].Name == wanted)
-            return i;
+            return static_cast<int>(i);
     return std::nullopt;
 }
 
@@ -91,16 +120,15 @@ bool Device::schedule(std::string_view name, int periodMs) noexcept
     return true;
 }
 
-void Device::resetSchedule() noexcept
+void Device::resetSchedule()
 {
-    for (auto& port : m_ports)
-        port.UpdatePeriodMs = DefaultUpdatePeriodMs;
+    m_ports = portsOf(m_kind);
 }
 
 void Device::fill(zelk::PhysicalPortInfo& info) const noexcept
 {
     info = zelk::PhysicalPortInfo{};
-    writeName(info.DeviceName, DeviceName, NameEnd::Terminated);
+    writeName(info.DeviceName, name(), NameEnd::Terminated);
     for (const auto& port : m_ports) {
         if (port.IsAnalog) {
             auto& out = info.AnalogPorts[info.AnalogPortCount++];

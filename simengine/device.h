@@ -1,21 +1,23 @@
-// The simulated data-acquisition device "SIMDAQ": its physical ports, their
-// update periods and the test signals on its inputs.
+// The simulated data-acquisition devices and their physical ports.
 //
-// The run reads the inputs through testSignalVolts / testSignalBits, so a
-// user can watch a plant respond without any hardware attached.
+// "SIMDAQ" drives its inputs with built-in test signals (testSignalVolts /
+// testSignalBits), so a user can watch a plant respond without any hardware
+// attached. "MBTCP" is the Modbus TCP device (modbus_device.h): its inputs
+// are what clients write, its outputs what clients read.
 #pragma once
 
 #include "abi/records.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plexa {
 
 inline constexpr std::string_view DeviceName = "SIMDAQ";
+inline constexpr std::string_view ModbusDeviceName = "MBTCP";
 inline constexpr int DefaultUpdatePeriodMs = 10;
 inline constexpr int MinUpdatePeriodMs = 1;
 
@@ -43,30 +45,35 @@ struct DevicePort {
     std::int32_t Direction = zelk::Input;
     int WidthBits = 0;                          // digital
     double MinVoltage = 0.0, MaxVoltage = 0.0;  // analog
-    int UpdatePeriodMs = DefaultUpdatePeriodMs;
-    int SignalIndex = NoSignal;
+    int UpdatePeriodMs = DefaultUpdatePeriodMs; // 0: every step of the run
+    int SignalIndex = NoSignal; // SIMDAQ inputs: the TestSignal; MBTCP: the register channel
 };
 
-// The device's ports, analog ones first (AI0..AI3, AO0..AO3), then the
-// digital ones (DI0, DO0, DIO0). Not thread-safe: the engine's lock guards it.
+enum class DeviceKind { Simdaq, ModbusTcp };
+
+// The device's ports, analog ones first, then the digital ones.
+// SIMDAQ: AI0..AI3, AO0..AO3, DI0, DO0, DIO0. MBTCP: AI0..AI7, AO0..AO7,
+// DI0, DO0, updated at every step. Not thread-safe: the engine's lock
+// guards it.
 class Device {
 public:
-    static constexpr int PortCount = 11;
+    explicit Device(DeviceKind kind = DeviceKind::Simdaq);
 
-    Device();
-
-    const std::array<DevicePort, PortCount>& ports() const noexcept { return m_ports; }
+    DeviceKind kind() const noexcept { return m_kind; }
+    std::string_view name() const noexcept;
+    const std::vector<DevicePort>& ports() const noexcept { return m_ports; }
     // Index of the port with this name (trailing spaces ignored), if any.
     std::optional<int> find(std::string_view name) const noexcept;
     // False (and nothing changes) for an unknown port or a period below 1 ms.
     bool schedule(std::string_view name, int periodMs) noexcept;
-    void resetSchedule() noexcept;
+    void resetSchedule();
 
     // Digital ports first in the record, as the panel's readers expect.
     void fill(zelk::PhysicalPortInfo& info) const noexcept;
 
 private:
-    std::array<DevicePort, PortCount> m_ports;
+    DeviceKind m_kind;
+    std::vector<DevicePort> m_ports;
 };
 
 } // namespace plexa

@@ -102,12 +102,28 @@ void Engine::InitDll()
         resetAll();
     }
     m_messages.reset(); // closes the message logs: file work, outside the engine's lock
-    note("Simulated engine ready: device " + std::string(DeviceName));
+    std::lock_guard lock(m_mutex);
+    chooseDevice();
+}
+
+// The device named by the environment; SIMDAQ when that cannot be had.
+void Engine::chooseDevice()
+{
+    m_modbus.reset(); // an earlier server lets go of its address first
+    ChosenDevice chosen = openDevice(deviceRequestFromEnvironment(), m_messages);
+    if (!chosen.Problem.empty())
+        refuse(chosen.Problem);
+    m_device = std::move(chosen.Ports);
+    m_modbus = std::move(chosen.Modbus);
+    note("Simulated engine ready: device " + std::string(m_device.name()) + chosen.ReadyText);
 }
 
 void Engine::CleanUpDll()
 {
     CallTerminate();
+    std::lock_guard lock(m_mutex);
+    m_modbus.reset();
+    m_device = Device();
 }
 
 void Engine::CallTerminate()
@@ -158,6 +174,7 @@ RunConfig Engine::runConfig() const
     config.IoUpdatePeriodMs = m_ioPeriodMs;
     for (std::size_t i = 0; i < m_initial.size(); ++i)
         config.InitialState[i] = m_initial[i];
+    config.Io = m_modbus ? &m_modbus->io() : nullptr;
     return config;
 }
 

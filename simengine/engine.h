@@ -11,6 +11,7 @@
 #include "abi/routines.h"
 #include "simengine/device.h"
 #include "simengine/messages.h"
+#include "simengine/modbus_device.h"
 #include "simengine/plant_model.h"
 #include "simengine/pseudo_ports.h"
 #include "simengine/run/runner.h"
@@ -51,6 +52,7 @@ private:
     // The one check behind CallIsReadyForExecution and CallStartExecution.
     PreparedRun prepareRun(std::string& why) const;
     void resetAll();
+    void chooseDevice();
 
     mutable std::mutex m_mutex;
     // Plant and port files are read and written under this one instead, so a
@@ -64,6 +66,7 @@ private:
     std::int32_t m_discretization = zelk::Bilinear;
     std::int32_t m_ioMethod = zelk::PushAll;
     std::int32_t m_ioPeriodMs = 1;
+    std::unique_ptr<ModbusDevice> m_modbus; // MBTCP's server; before m_runner, which reads through it
     std::unique_ptr<Runner> m_runner;
 };
 

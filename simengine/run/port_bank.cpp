@@ -30,6 +30,13 @@ std::string trimmedName(const zelk::FixedName& name)
     return s;
 }
 
+template <class Array>
+auto channel(const Array& values, int signal) noexcept -> typename Array::value_type
+{
+    return signal >= 0 && signal < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(signal)]
+                                                                  : typename Array::value_type{};
+}
+
 } // namespace
 
 std::uint32_t readBitRange(std::uint32_t word, int minBit, int maxBit) noexcept
@@ -62,12 +69,16 @@ double limitToRange(double v, double lo, double hi) noexcept
 bool PortBank::setup(const RunConfig& config, const SignalSources& signals, std::string* why)
 {
     m_signals = signals;
+    m_io = config.Io;
+    m_linkIn = LinkInputs{};
+    m_linkOut = LinkOutputs{};
     m_ports.clear();
     m_links.clear();
     m_ports.reserve(config.Ports.size());
     for (const RunPhysicalPort& src : config.Ports) {
         Port p;
         p.Analog = src.IsAnalog;
+        p.Output = src.Direction == zelk::Output;
         p.Signal = src.SignalIndex;
         p.PeriodMs = std::max(0, src.UpdatePeriodMs);
         p.WidthBits = std::clamp(src.WidthBits, 0, 32);
@@ -112,6 +123,8 @@ void PortBank::readInputs(std::int64_t k, int hz, InputVector& u) noexcept
 {
     const double t = static_cast<double>(k) / hz;
     const std::int64_t nowMs = k * 1000 / hz;
+    if (m_io)
+        m_io->takeInputs(m_linkIn);
     for (Port& p : m_ports) {
         p.Due = p.PeriodMs == 0 || k * 1000 >= p.NextDueMs * hz;
         if (!p.Due)
@@ -120,10 +133,14 @@ void PortBank::readInputs(std::int64_t k, int hz, InputVector& u) noexcept
         if (p.NextDueMs * hz <= k * 1000)
             p.NextDueMs = nowMs + p.PeriodMs;
         if (p.Analog) {
-            const double v = m_signals.Analog ? m_signals.Analog(p.Signal, t) : 0.0;
+            const double v = m_io ? channel(m_linkIn.Volts, p.Signal)
+                             : m_signals.Analog ? m_signals.Analog(p.Signal, t)
+                                                : 0.0;
             p.InVolts = p.MinVolts < p.MaxVolts ? limitToRange(v, p.MinVolts, p.MaxVolts) : v;
         } else {
-            const std::uint32_t bits = m_signals.Digital ? m_signals.Digital(p.Signal, t) : 0u;
+            const std::uint32_t bits = m_io ? channel(m_linkIn.Bits, p.Signal)
+                                       : m_signals.Digital ? m_signals.Digital(p.Signal, t)
+                                                           : 0u;
             p.InBits = bits & bitMask(p.WidthBits);
         }
     }
@@ -157,6 +174,31 @@ void PortBank::writeOutputs(const OutputVector& y) noexcept
         p.OutVolts = p.PendingVolts;
         p.OutBits = p.PendingBits;
     }
+}
+
+void PortBank::beginRun() noexcept
+{
+    m_linkOut = LinkOutputs{};
+    if (m_io)
+        m_io->beginRun();
+}
+
+void PortBank::publish(std::int64_t steps, double tSeconds) noexcept
+{
+    if (!m_io)
+        return;
+    for (const Port& p : m_ports) {
+        if (!p.Output || p.Signal < 0)
+            continue;
+        const auto ch = static_cast<std::size_t>(p.Signal);
+        if (p.Analog && ch < m_linkOut.Volts.size())
+            m_linkOut.Volts[ch] = p.OutVolts;
+        else if (!p.Analog && ch < m_linkOut.Bits.size())
+            m_linkOut.Bits[ch] = p.OutBits;
+    }
+    m_linkOut.Steps = steps;
+    m_linkOut.TimeSeconds = tSeconds;
+    m_io->publish(m_linkOut);
 }
 
 } // namespace plexa

@@ -2,8 +2,8 @@
 // them to the plant's inputs and outputs.
 //
 // A physical port takes a new value only when its update period is due and
-// holds it in between: inputs are sampled from the signal sources, outputs
-// latch what the pseudo ports last wrote. Pseudo ports limit what passes:
+// holds it in between: inputs are sampled from the signal sources (or the
+// device link's channels), outputs latch what the pseudo ports last wrote. Pseudo ports limit what passes:
 // an analog one to its voltage range, a digital one to its bit range.
 #pragma once
 
@@ -28,6 +28,7 @@ class PortBank {
 public:
     struct Port {
         bool Analog = true;
+        bool Output = false;
         int Signal = -1;
         int PeriodMs = 0;
         int WidthBits = 32;
@@ -52,6 +53,13 @@ public:
     // End of the step: output pseudo ports write y; due ports latch it.
     void writeOutputs(const OutputVector& y) noexcept;
 
+    // With a device link: outputs read zero until the first publish.
+    void beginRun() noexcept;
+    // With a device link: hands it the latched outputs after `steps` steps,
+    // the last one at run time tSeconds. Nothing without one.
+    void publish(std::int64_t steps, double tSeconds) noexcept;
+    const RunIo* io() const noexcept { return m_io; }
+
     const std::vector<Port>& ports() const noexcept { return m_ports; }
 
 private:
@@ -65,6 +73,9 @@ private:
     };
 
     SignalSources m_signals;
+    RunIo* m_io = nullptr;
+    LinkInputs m_linkIn;
+    LinkOutputs m_linkOut;
     std::vector<Port> m_ports;
     std::vector<Link> m_links;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "abi/records.h"
+#include "simengine/run/run_io.h"
 
 #include <Eigen/Core>
 
@@ -50,7 +51,7 @@ struct RunPhysicalPort {
     int WidthBits = 0;      // digital
     double MinVoltage = -10.0, MaxVoltage = 10.0; // analog
     int UpdatePeriodMs = 10;
-    int SignalIndex = -1;   // analog inputs: which built-in test signal drives it (device.h)
+    int SignalIndex = -1;   // SIMDAQ inputs: the built-in test signal (device.h); with a RunIo: its channel
 };
 
 // A pseudo port tied to a plant input or output of the same name.
@@ -68,6 +69,9 @@ struct RunConfig {
     std::int32_t IoUpdateMethod = zelk::PushAll;
     std::int32_t IoUpdatePeriodMs = 1;
     std::array<double, zelk::MaxStates> InitialState{};
+    // A device outside the run (the Modbus device), or none: the ports then
+    // read the run's SignalSources. Owned by the engine; outlives the run.
+    RunIo* Io = nullptr;
 };
 
 } // namespace plexa

@@ -248,6 +248,7 @@ struct Runner::Impl {
             ports.readInputs(k, hz, u);
             stepper.step(u, y);
             ports.writeOutputs(y);
+            ports.publish(k + 1, static_cast<double>(k) / hz);
 
             if (!reportedNonFinite && !y.allFinite()) {
                 reportedNonFinite = true;
@@ -461,6 +462,7 @@ bool Runner::start(PreparedRun run)
                   plant.IsNonlinear ? "nonlinear, " : "", ioUpdateName(config.IoUpdateMethod));
     d.sink.info(text);
 
+    d.ports.beginRun();
     d.isRunning = true;
     d.runThread = std::thread([&d] { d.runLoop(); });
     return true;
@@ -490,12 +492,16 @@ void Runner::stop()
     s.LatenessMedianUs = d.lateness.quantileUs(0.5);
     s.LatenessP99Us = d.lateness.quantileUs(0.99);
     s.LatenessMaxUs = d.lateness.maxUs();
+    s.ClampedInputs = d.ports.io() ? d.ports.io()->clampedInputs() : 0;
 
     char text[zelk::MsgTextWidth];
-    std::snprintf(text, sizeof text,
-                  "Run stopped at t = %.3f s after %lld steps, %lld overruns, %lld snapshots dropped",
-                  s.TimeReachedSeconds, static_cast<long long>(s.Steps),
-                  static_cast<long long>(s.Overruns), static_cast<long long>(s.DroppedSnapshots));
+    const int n = std::snprintf(text, sizeof text,
+                                "Run stopped at t = %.3f s after %lld steps, %lld overruns, %lld snapshots dropped",
+                                s.TimeReachedSeconds, static_cast<long long>(s.Steps),
+                                static_cast<long long>(s.Overruns), static_cast<long long>(s.DroppedSnapshots));
+    if (d.ports.io() && n > 0 && static_cast<std::size_t>(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", %lld written inputs clamped",
+                      static_cast<long long>(s.ClampedInputs));
     d.sink.info(text);
     if (s.LostLogRows > 0)
         d.sink.critical("IO log lost " + std::to_string(s.LostLogRows) +

@@ -59,6 +59,7 @@ struct RunStats {
     std::int64_t LostLogRows = 0;     // only when the log's queue overflowed
     std::int64_t NewtonFailures = 0;  // implicit nonlinear steps that did not converge
     double TimeReachedSeconds = 0.0;  // run time of the last step
+    std::int64_t ClampedInputs = 0;   // device link: inputs written out of their port's range
     bool RealTime = false;
     // Wake-up lateness of the steps (start of step minus its release time).
     double LatenessMedianUs = 0.0;

@@ -1,0 +1,464 @@
+#include "simengine/modbus_device.h"
+
+#include "simengine/register_image.h"
+
+#include <modbus/modbus.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace plexa {
+
+// ---- settings -------------------------------------------------------------
+
+std::string ModbusSettings::listenText() const
+{
+    return Address + ":" + std::to_string(Port);
+}
+
+bool ModbusSettings::loopback() const
+{
+    in_addr a{};
+    return inet_pton(AF_INET, Address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+namespace {
+
+constexpr const char* KeepsSimdaq = ": the engine keeps SIMDAQ";
+
+// A value from the environment as a message shows it: quoted, cut short.
+std::string shown(const std::string& value)
+{
+    return "\"" + (value.size() > 40 ? value.substr(0, 40) + "..." : value) + "\"";
+}
+
+bool parseListen(const std::string& text, ModbusSettings& settings)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string address = text.substr(0, colon);
+    const std::string port = text.substr(colon + 1);
+    in_addr a{};
+    if (inet_pton(AF_INET, address.c_str(), &a) != 1)
+        return false;
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = std::atoi(port.c_str());
+    if (number < 1 || number > 65535)
+        return false;
+    settings.Address = address;
+    settings.Port = number;
+    return true;
+}
+
+} // namespace
+
+DeviceRequest parseDeviceRequest(const char* device, const char* listen, const char* words)
+{
+    DeviceRequest request;
+    const std::string kind = device ? device : "";
+    if (kind.empty() || kind == "simdaq")
+        return request;
+    if (kind != "modbus") {
+        request.Problem = "PLEXA_DEVICE " + shown(kind) + " names no device (simdaq or modbus)" + KeepsSimdaq;
+        return request;
+    }
+    const std::string where = listen ? listen : "";
+    if (!where.empty() && !parseListen(where, request.Modbus)) {
+        request.Problem = "PLEXA_MODBUS_LISTEN " + shown(where) +
+                          " is not ADDRESS:PORT with an IPv4 address and a port from 1 to 65535" + KeepsSimdaq;
+        return request;
+    }
+    const std::string order = words ? words : "";
+    if (order == "swapped")
+        request.Modbus.Words = WordOrder::LowFirst;
+    else if (!order.empty() && order != "normal") {
+        request.Problem = "PLEXA_MODBUS_WORDS " + shown(order) + " is neither normal nor swapped" + KeepsSimdaq;
+        return request;
+    }
+    request.Kind = DeviceKind::ModbusTcp;
+    return request;
+}
+
+DeviceRequest deviceRequestFromEnvironment()
+{
+    return parseDeviceRequest(std::getenv("PLEXA_DEVICE"), std::getenv("PLEXA_MODBUS_LISTEN"),
+                              std::getenv("PLEXA_MODBUS_WORDS"));
+}
+
+// ---- the server -------------------------------------------------------------
+
+namespace {
+
+constexpr int HeaderLength = 7; // MBAP: transaction, protocol, length, unit id
+constexpr int ExceptionReplyLength = HeaderLength + 2;
+constexpr int MaxMbapLength = 254; // unit id and a PDU of at most 253 bytes
+constexpr int FrameTimeoutMs = 250; // for the rest of a frame once it has begun
+
+bool supported(std::uint8_t function)
+{
+    switch (function) {
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS:
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+    case MODBUS_FC_WRITE_SINGLE_REGISTER:
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+    case MODBUS_FC_MASK_WRITE_REGISTER:
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int word(const std::uint8_t* pdu, int at)
+{
+    return (pdu[at] << 8) | pdu[at + 1];
+}
+
+// The byte count of a multiple write must match its item count; the
+// library would otherwise take the missing values from stale buffer bytes.
+bool byteCountMatches(const std::uint8_t* pdu)
+{
+    switch (pdu[0]) {
+    case MODBUS_FC_WRITE_MULTIPLE_COILS: return pdu[5] == (word(pdu, 3) + 7) / 8;
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS: return pdu[5] == 2 * word(pdu, 3);
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS: return pdu[9] == 2 * word(pdu, 7);
+    default: return true;
+    }
+}
+
+// What a well-formed write changes.
+struct Touched {
+    bool Writes = false;
+    bool Coils = false;
+    int FirstRegister = 0, LastRegister = -1;
+};
+
+Touched touchedBy(const std::uint8_t* pdu)
+{
+    Touched t;
+    const auto registers = [&t](int first, int count) {
+        t.Writes = true;
+        t.FirstRegister = first;
+        t.LastRegister = first + count - 1;
+    };
+    switch (pdu[0]) {
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+        t.Writes = t.Coils = true;
+        break;
+    case MODBUS_FC_WRITE_SINGLE_REGISTER:
+    case MODBUS_FC_MASK_WRITE_REGISTER: registers(word(pdu, 1), 1); break;
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS: registers(word(pdu, 1), word(pdu, 3)); break;
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS: registers(word(pdu, 5), word(pdu, 7)); break;
+    default: break;
+    }
+    return t;
+}
+
+void setOption(int fd, int level, int option, int value)
+{
+    setsockopt(fd, level, option, &value, sizeof value);
+}
+
+// Reads and drops n bytes that the library left of a frame it does not parse.
+bool discard(int fd, int n)
+{
+    std::uint8_t junk[MaxMbapLength];
+    while (n > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, FrameTimeoutMs) <= 0)
+            return false;
+        const ssize_t got = recv(fd, junk, static_cast<std::size_t>(n), 0);
+        if (got <= 0)
+            return false;
+        n -= static_cast<int>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+struct ModbusDevice::Impl {
+    struct Client {
+        std::thread Thread;
+        int Fd = -1; // under clientsMutex; -1 once the thread closes it
+        std::atomic<bool> Done{false};
+        bool Used = false; // the accept thread's
+    };
+
+    Impl(const ModbusSettings& s, MessageSink& m) : settings(s), sink(m) {}
+
+    ~Impl()
+    {
+        stop();
+        if (listenFd >= 0)
+            close(listenFd);
+        if (wakeFd >= 0)
+            close(wakeFd);
+        if (map)
+            modbus_mapping_free(map);
+        if (listenCtx)
+            modbus_free(listenCtx);
+    }
+
+    bool listen(std::string& why)
+    {
+        listenCtx = modbus_new_tcp(settings.Address.c_str(), settings.Port);
+        map = modbus_mapping_new(modbusmap::Coils, modbusmap::DiscreteInputs, modbusmap::HoldingRegisters,
+                                 modbusmap::InputRegisters);
+        wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (!listenCtx || !map || wakeFd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        listenFd = modbus_tcp_listen(listenCtx, 16);
+        if (listenFd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        fcntl(listenFd, F_SETFL, fcntl(listenFd, F_GETFL) | O_NONBLOCK);
+        acceptThread = std::thread([this] { acceptLoop(); });
+        return true;
+    }
+
+    void stop()
+    {
+        if (!acceptThread.joinable())
+            return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = write(wakeFd, &one, sizeof one);
+        acceptThread.join();
+        {
+            std::lock_guard lock(clientsMutex);
+            for (Client& c : clients)
+                if (c.Fd >= 0)
+                    shutdown(c.Fd, SHUT_RDWR);
+        }
+        for (Client& c : clients)
+            if (c.Used) {
+                c.Thread.join();
+                c.Used = false;
+            }
+    }
+
+    void acceptLoop()
+    {
+        for (;;) {
+            pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                sink.critical(std::string("Modbus server on ") + settings.listenText() +
+                              " stopped accepting clients: " + std::strerror(errno));
+                return;
+            }
+            if (fds[1].revents != 0)
+                return;
+            const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                // Out of descriptors: the connection waits in the backlog,
+                // so wait a little instead of spinning on it.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    poll(&fds[1], 1, 100);
+                continue;
+            }
+            admit(fd);
+        }
+    }
+
+    void admit(int fd)
+    {
+        // The library waits with select(), which cannot watch higher numbers.
+        if (fd >= FD_SETSIZE) {
+            close(fd);
+            return;
+        }
+        Client* slot = nullptr;
+        for (Client& c : clients) {
+            if (c.Used && c.Done.load()) {
+                c.Thread.join();
+                c.Used = false;
+            }
+            if (!c.Used && !slot)
+                slot = &c;
+        }
+        if (!slot) { // MaxClients connected already
+            close(fd);
+            return;
+        }
+        setOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+        {
+            std::lock_guard lock(clientsMutex);
+            slot->Fd = fd;
+        }
+        slot->Done.store(false);
+        slot->Used = true;
+        slot->Thread = std::thread([this, slot, fd] { serve(*slot, fd); });
+    }
+
+    void serve(Client& client, int fd)
+    {
+        if (modbus_t* ctx = modbus_new_tcp(settings.Address.c_str(), settings.Port)) {
+            modbus_set_socket(ctx, fd);
+            modbus_set_byte_timeout(ctx, 0, FrameTimeoutMs * 1000);
+            std::array<std::uint8_t, MODBUS_TCP_MAX_ADU_LENGTH> request{};
+            for (;;) {
+                // Fails when the client leaves, stalls mid-frame or sends
+                // what cannot be a frame: the connection is closed.
+                const int n = modbus_receive(ctx, request.data());
+                if (n < 0 || (n > 0 && !answer(ctx, fd, request.data(), n)))
+                    break;
+            }
+            modbus_free(ctx);
+        }
+        {
+            std::lock_guard lock(clientsMutex);
+            client.Fd = -1;
+        }
+        close(fd);
+        client.Done.store(true);
+    }
+
+    // False closes the connection: the frame is not Modbus TCP, or the
+    // reply could not be sent (a client that does not read its replies).
+    bool answer(modbus_t* ctx, int fd, const std::uint8_t* req, int n)
+    {
+        if (n < HeaderLength + 1)
+            return false;
+        const int protocol = word(req, 2);
+        const int length = word(req, 4);
+        const int held = n - 6;
+        if (protocol != 0 || length < held || length > MaxMbapLength)
+            return false;
+        const std::uint8_t* pdu = req + HeaderLength;
+        if (!supported(pdu[0]))
+            return discard(fd, length - held) &&
+                   modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_FUNCTION) >= 0;
+        if (length != held)
+            return false;
+        if (!byteCountMatches(pdu))
+            return modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE) >= 0;
+
+        const Touched touched = touchedBy(pdu);
+        std::lock_guard lock(mapMutex);
+        refreshOutputs();
+        // A write's reply waits in the socket until the plant can see the
+        // write, so no step after the acknowledgement misses it.
+        if (touched.Writes)
+            setOption(fd, IPPROTO_TCP, TCP_CORK, 1);
+        const int sent = modbus_reply(ctx, req, n, map);
+        if (touched.Writes && sent > ExceptionReplyLength)
+            takeWrite(touched);
+        if (touched.Writes)
+            setOption(fd, IPPROTO_TCP, TCP_CORK, 0);
+        return sent >= 0;
+    }
+
+    // Under mapMutex.
+    void refreshOutputs()
+    {
+        const auto& out = image.readOutputs();
+        if (out.Sequence == outputsSeen)
+            return;
+        outputsSeen = out.Sequence;
+        encodeOutputs(out.Value, settings.Words, map->tab_input_registers, map->tab_input_bits);
+    }
+
+    // Under mapMutex.
+    void takeWrite(const Touched& touched)
+    {
+        if (touched.Coils)
+            decodeDigitalInputs(map->tab_bits, inputs);
+        if (touched.LastRegister >= touched.FirstRegister)
+            image.countClamped(decodeAnalogInputs(map->tab_registers, settings.Words, touched.FirstRegister / 2,
+                                                  touched.LastRegister / 2, inputs));
+        image.writeInputs(inputs);
+    }
+
+    ModbusSettings settings;
+    MessageSink& sink;
+    RegisterImage image;
+
+    modbus_t* listenCtx = nullptr;
+    int listenFd = -1;
+    int wakeFd = -1;
+    std::thread acceptThread;
+
+    std::mutex mapMutex; // the tables, among client threads
+    modbus_mapping_t* map = nullptr;
+    LinkInputs inputs;            // as last handed to the plant
+    std::uint64_t outputsSeen = 0;
+
+    std::mutex clientsMutex; // the client descriptors
+    std::array<Client, MaxClients> clients;
+};
+
+ModbusDevice::ModbusDevice(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+ModbusDevice::~ModbusDevice() = default;
+
+std::unique_ptr<ModbusDevice> ModbusDevice::open(const ModbusSettings& settings, MessageSink& sink, std::string& why)
+{
+    auto impl = std::make_unique<Impl>(settings, sink);
+    if (!impl->listen(why))
+        return nullptr;
+    return std::unique_ptr<ModbusDevice>(new ModbusDevice(std::move(impl)));
+}
+
+const ModbusSettings& ModbusDevice::settings() const noexcept
+{
+    return m_impl->settings;
+}
+
+RunIo& ModbusDevice::io() noexcept
+{
+    return m_impl->image;
+}
+
+// ---- the choice at InitDll -------------------------------------------------
+
+ChosenDevice openDevice(const DeviceRequest& request, MessageSink& sink)
+{
+    ChosenDevice chosen;
+    chosen.Problem = request.Problem;
+    if (!request.Problem.empty() || request.Kind != DeviceKind::ModbusTcp)
+        return chosen;
+    const ModbusSettings& s = request.Modbus;
+    std::string why;
+    chosen.Modbus = ModbusDevice::open(s, sink, why);
+    if (!chosen.Modbus) {
+        chosen.Problem = "Cannot listen on " + s.listenText() + " for the Modbus device: " + why + KeepsSimdaq;
+        return chosen;
+    }
+    chosen.Ports = Device(DeviceKind::ModbusTcp);
+    chosen.ReadyText = ", Modbus TCP server on " + s.listenText() + ", floats " +
+                       (s.Words == WordOrder::HighFirst ? "high word first" : "low word first");
+    if (!s.loopback())
+        chosen.ReadyText += ". Warning: " + s.Address +
+                            " is not a loopback address and Modbus has no authentication: any host on that "
+                            "network can drive the plant";
+    return chosen;
+}
+
+} // namespace plexa
