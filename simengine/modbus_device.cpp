@@ -349,9 +349,11 @@ struct ModbusDevice::Impl {
         const int protocol = word(req, 2);
         const int length = word(req, 4);
         const int held = n - 6;
-        if (protocol != 0 || length < held || length > MaxMbapLength)
-            return false;
         const std::uint8_t* pdu = req + HeaderLength;
+        // Function codes run from 1 to 127; the library would answer one
+        // with the top bit set under a wrong code.
+        if (protocol != 0 || length < held || length > MaxMbapLength || pdu[0] == 0 || pdu[0] >= 0x80)
+            return false;
         if (!supported(pdu[0]))
             return discard(fd, length - held) &&
                    modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_FUNCTION) >= 0;
