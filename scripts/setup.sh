@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev libeigen3-dev libgtest-dev libbenchmark-dev
-          libgl-dev fonts-dejavu-core pkg-config libmodbus-dev mbpoll)
+          libgl-dev fonts-dejavu-core pkg-config libmodbus-dev mbpoll
+          desktop-file-utils appstream dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
