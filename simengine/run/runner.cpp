@@ -36,7 +36,6 @@ SignalSources deviceSignals() noexcept
 namespace {
 
 constexpr std::int64_t NsPerSecond = 1'000'000'000;
-constexpr std::size_t SnapshotCapacity = 8;
 constexpr std::size_t MessageCapacity = 64;
 constexpr std::size_t LogRowCapacity = 1 << 16; // over 3 s of rows at 20 kHz
 constexpr std::int64_t MaxSleepSliceNs = 20'000'000; // how soon a sleeping run sees stop
@@ -143,13 +142,14 @@ struct Runner::Impl {
 
     RunWriter writer;
 
-    // Snapshots: the run thread only ever try-locks, so a slow reader costs
-    // it a deferred snapshot, never a wait.
+    // The newest snapshot not yet fetched: the panel shows the latest
+    // values, and every step is in the IO log anyway. The run thread only
+    // ever try-locks, so a slow reader costs it a deferred snapshot, never
+    // a wait.
     std::mutex snapMutex;
-    std::array<zelk::IoSnapshot, SnapshotCapacity> snaps{};
-    std::size_t snapHead = 0;
-    std::size_t snapCount = 0;
-    std::int64_t snapDropped = 0;
+    zelk::IoSnapshot snap{};
+    bool snapWaiting = false;
+    std::int64_t snapSuperseded = 0;
 
     void post(bool critical, const char* text) noexcept { writer.post(critical, text); }
 
@@ -157,15 +157,10 @@ struct Runner::Impl {
     {
         if (!snapMutex.try_lock())
             return false;
-        zelk::IoSnapshot& s = snapCount == SnapshotCapacity
-                                  ? snaps[snapHead]
-                                  : snaps[(snapHead + snapCount) % SnapshotCapacity];
-        if (snapCount == SnapshotCapacity) {
-            snapHead = (snapHead + 1) % SnapshotCapacity;
-            ++snapDropped;
-        } else {
-            ++snapCount;
-        }
+        if (snapWaiting)
+            ++snapSuperseded;
+        snapWaiting = true;
+        zelk::IoSnapshot& s = snap;
         s = snapshotTemplate;
         for (int i = 0; i < numInputs; ++i)
             s.IoInputValues[i] = static_cast<float>(u[i]);
@@ -441,8 +436,8 @@ bool Runner::start(PreparedRun run)
 
     {
         std::lock_guard lock(d.snapMutex);
-        d.snapHead = d.snapCount = 0;
-        d.snapDropped = 0;
+        d.snapWaiting = false;
+        d.snapSuperseded = 0;
     }
     d.ioUpdate.store(packIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs));
     d.requests.store(0);
@@ -487,7 +482,7 @@ void Runner::stop()
     s.RealTime = d.realTime.load();
     {
         std::lock_guard lock(d.snapMutex);
-        s.DroppedSnapshots = d.snapDropped;
+        s.SupersededSnapshots = d.snapSuperseded;
     }
     s.LatenessMedianUs = d.lateness.quantileUs(0.5);
     s.LatenessP99Us = d.lateness.quantileUs(0.99);
@@ -495,10 +490,9 @@ void Runner::stop()
     s.ClampedInputs = d.ports.io() ? d.ports.io()->clampedInputs() : 0;
 
     char text[zelk::MsgTextWidth];
-    const int n = std::snprintf(text, sizeof text,
-                                "Run stopped at t = %.3f s after %lld steps, %lld overruns, %lld snapshots dropped",
+    const int n = std::snprintf(text, sizeof text, "Run stopped at t = %.3f s after %lld steps, %lld overruns",
                                 s.TimeReachedSeconds, static_cast<long long>(s.Steps),
-                                static_cast<long long>(s.Overruns), static_cast<long long>(s.DroppedSnapshots));
+                                static_cast<long long>(s.Overruns));
     if (d.ports.io() && n > 0 && static_cast<std::size_t>(n) < sizeof text)
         std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", %lld written inputs clamped",
                       static_cast<long long>(s.ClampedInputs));
@@ -539,7 +533,7 @@ void Runner::requestIoUpdate()
 bool Runner::hasSnapshot()
 {
     std::lock_guard lock(m_impl->snapMutex);
-    return m_impl->snapCount > 0;
+    return m_impl->snapWaiting;
 }
 
 void Runner::fetchSnapshot(zelk::IoSnapshot* snapshot)
@@ -548,11 +542,10 @@ void Runner::fetchSnapshot(zelk::IoSnapshot* snapshot)
         return;
     Impl& d = *m_impl;
     std::lock_guard lock(d.snapMutex);
-    if (d.snapCount == 0)
+    if (!d.snapWaiting)
         return;
-    *snapshot = d.snaps[d.snapHead];
-    d.snapHead = (d.snapHead + 1) % SnapshotCapacity;
-    --d.snapCount;
+    *snapshot = d.snap;
+    d.snapWaiting = false;
 }
 
 bool Runner::enableIoLog(const std::string& path)
@@ -580,6 +573,11 @@ void Runner::terminate()
 RunStats Runner::lastRunStats() const
 {
     return m_impl->stats;
+}
+
+std::int64_t Runner::stepsDone() const noexcept
+{
+    return m_impl->steps.load(std::memory_order_relaxed);
 }
 
 } // namespace plexa

@@ -55,7 +55,7 @@ struct RunTuning {
 struct RunStats {
     std::int64_t Steps = 0;
     std::int64_t Overruns = 0;
-    std::int64_t DroppedSnapshots = 0;
+    std::int64_t SupersededSnapshots = 0; // replaced by a newer one before they were fetched
     std::int64_t LostLogRows = 0;     // only when the log's queue overflowed
     std::int64_t NewtonFailures = 0;  // implicit nonlinear steps that did not converge
     double TimeReachedSeconds = 0.0;  // run time of the last step
@@ -108,7 +108,7 @@ public:
     // Prepares and starts; "Cannot start: <reason>" when it cannot run.
     bool start(const RunConfig& config);
     // No-op when stopped; otherwise ends the run, completes the IO log and
-    // posts an info message with time reached, steps, overruns and drops.
+    // posts an info message with time reached, steps and overruns.
     void stop();
     bool running() const noexcept;
 
@@ -118,7 +118,8 @@ public:
     // One snapshot at the next step of the run in progress.
     void requestIoUpdate();
     bool hasSnapshot();
-    // Fills the record with the oldest snapshot kept; unchanged when none.
+    // Fills the record with the newest snapshot not yet fetched (older ones
+    // are superseded); unchanged when none waits.
     void fetchSnapshot(zelk::IoSnapshot* snapshot);
 
     // Closes the log in use, then opens (truncates) the CSV file; rows go to
@@ -133,6 +134,8 @@ public:
     void terminate();
 
     RunStats lastRunStats() const;
+    // Steps done so far by the run in progress (or by the last run).
+    std::int64_t stepsDone() const noexcept;
 
 private:
     struct Impl;

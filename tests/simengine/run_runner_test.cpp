@@ -221,28 +221,32 @@ TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
     EXPECT_EQ(untouched.TimeMs, 77) << "no snapshot leaves the record as it was";
 }
 
-TEST(Runner, PushPeriodicFollowsRunTime)
+// The panel fetches one snapshot per 250 ms tick: it must be the newest,
+// never one queued behind others.
+TEST(Runner, FetchHandsTheNewestPeriodicSnapshot)
 {
     RecordingSink sink;
     Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
     RunConfig c = firstOrderLag(1000, 0.05, 0.0, zelk::Forward);
     c.IoUpdateMethod = zelk::PushPeriodic;
-    c.IoUpdatePeriodMs = 10;
+    c.IoUpdatePeriodMs = 50;
     ASSERT_TRUE(runner.start(c));
-    std::vector<std::int32_t> times;
-    const auto until = std::chrono::steady_clock::now() + 100ms;
-    while (std::chrono::steady_clock::now() < until) {
+    std::int32_t last = -1;
+    for (int tick = 0; tick < 6; ++tick) {
+        std::this_thread::sleep_for(250ms);
+        // Steps 0 .. done-1 are over, so one of the last 50 ms pushed a snapshot.
+        const std::int64_t runTimeMs = runner.stepsDone() - 1;
+        ASSERT_TRUE(runner.hasSnapshot());
         zelk::IoSnapshot s{};
-        while (runner.hasSnapshot()) {
-            runner.fetchSnapshot(&s);
-            times.push_back(s.TimeMs);
-        }
-        std::this_thread::sleep_for(2ms);
+        runner.fetchSnapshot(&s);
+        EXPECT_GE(s.TimeMs, runTimeMs - 50) << "tick " << tick << " shows an old snapshot";
+        EXPECT_GT(s.TimeMs, last);
+        last = s.TimeMs;
     }
     runner.stop();
-    ASSERT_GE(times.size(), 5u);
-    for (std::size_t i = 0; i < times.size(); ++i)
-        EXPECT_EQ(times[i], static_cast<std::int32_t>(10 * i));
+    EXPECT_GT(runner.lastRunStats().SupersededSnapshots, 0);
+    for (const auto& text : sink.infos())
+        EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
 }
 
 long residentKb()
@@ -268,16 +272,13 @@ TEST(Runner, QueuesStayBoundedWhenNobodyPolls)
     const RunStats stats = runner.lastRunStats();
     EXPECT_LT(late - early, 2048) << "memory grew by " << (late - early) << " kB";
     EXPECT_GT(stats.Steps, 5000); // well below 30000 under ThreadSanitizer
-    EXPECT_GT(stats.DroppedSnapshots, 0);
+    EXPECT_GT(stats.SupersededSnapshots, 0);
     EXPECT_EQ(stats.LostLogRows, 0);
-    int kept = 0;
-    while (runner.hasSnapshot()) {
-        zelk::IoSnapshot s{};
-        runner.fetchSnapshot(&s);
-        ++kept;
-    }
-    EXPECT_LE(kept, 16);
-    EXPECT_GT(kept, 0);
+    ASSERT_TRUE(runner.hasSnapshot());
+    zelk::IoSnapshot s{};
+    runner.fetchSnapshot(&s);
+    EXPECT_EQ(s.TimeMs, static_cast<std::int32_t>((stats.Steps - 1) * 1000 / 20000)) << "not the last step's";
+    EXPECT_FALSE(runner.hasSnapshot());
     runner.disableIoLog();
     std::string header;
     EXPECT_EQ(static_cast<std::int64_t>(readCsv(path, header).size()), stats.Steps);
@@ -419,9 +420,8 @@ TEST(Runner, AlreadyRunningIsAnInfoAndTheStopMessageCounts)
     const RunStats s = runner.lastRunStats();
     char want[200];
     std::snprintf(want, sizeof want,
-                  "Run stopped at t = %.3f s after %lld steps, %lld overruns, %lld snapshots dropped",
-                  s.TimeReachedSeconds, static_cast<long long>(s.Steps),
-                  static_cast<long long>(s.Overruns), static_cast<long long>(s.DroppedSnapshots));
+                  "Run stopped at t = %.3f s after %lld steps, %lld overruns", s.TimeReachedSeconds,
+                  static_cast<long long>(s.Steps), static_cast<long long>(s.Overruns));
     EXPECT_EQ(sink.infos().back(), want);
     EXPECT_EQ(sink.countInfo("Run thread: normal scheduling"), 1);
     EXPECT_TRUE(sink.criticals().empty());
