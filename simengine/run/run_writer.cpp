@@ -2,6 +2,8 @@
 
 #include "simengine/text_file.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -39,7 +41,7 @@ std::string csvField(const std::string& text)
 }
 
 RunWriter::RunWriter(MessageSink& sink, std::size_t rowCapacity, std::size_t messageCapacity)
-    : m_sink(sink), m_messages(messageCapacity), m_rows(rowCapacity)
+    : m_sink(sink), m_messages(messageCapacity), m_rowCapacity(rowCapacity)
 {
     m_buffer.reserve(BufferBytes + 1024);
 }
@@ -112,9 +114,17 @@ void RunWriter::beginRun(int hz, int numInputs,
     submit(std::move(c));
 }
 
-void RunWriter::sync()
+void RunWriter::endRun()
 {
-    submit(Command{});
+    Command c;
+    c.EndRun = true;
+    submit(std::move(c));
+}
+
+bool RunWriter::rowRingAllocated() const noexcept
+{
+    std::lock_guard lock(m_mutex);
+    return m_rows.allocated();
 }
 
 void RunWriter::resetCounters() noexcept
@@ -171,9 +181,17 @@ void RunWriter::shutdown()
 
 void RunWriter::writerLoop()
 {
+    pthread_setname_np(pthread_self(), "plexa-writer");
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_cv.wait_for(lock, WriterTick, [&] { return m_quit || m_submitted != m_done; });
+        // The run thread never signals (it never waits nor calls the
+        // kernel for us), so the rings are polled while a run goes; idle,
+        // the writer sleeps until a command comes.
+        const auto work = [&] { return m_quit || m_submitted != m_done; };
+        if (m_runActive)
+            m_cv.wait_for(lock, WriterTick, work);
+        else
+            m_cv.wait(lock, work);
         const std::uint64_t ticket = m_submitted;
         std::vector<Command> commands;
         commands.swap(m_pending);
@@ -183,18 +201,24 @@ void RunWriter::writerLoop()
         drain();
         for (Command& c : commands) {
             if (c.SetHeader) {
+                m_runActive = true;
                 m_header = std::move(c.Header);
                 m_headerWritten = false;
                 m_hz = c.Hz;
                 m_numInputs = c.NumInputs;
                 m_numOutputs = c.NumOutputs;
             }
+            if (c.EndRun)
+                m_runActive = false;
+            if (c.Close)
+                m_logWanted = false;
             if (c.Close && m_file) {
                 flushBuffer();
                 std::fclose(m_file);
                 m_file = nullptr;
             }
             if (c.Open) {
+                m_logWanted = true;
                 if (m_file) {
                     flushBuffer();
                     std::fclose(m_file);
@@ -203,8 +227,12 @@ void RunWriter::writerLoop()
                 m_headerWritten = false;
             }
         }
-        if (!commands.empty())
+        if (!commands.empty()) {
             flushBuffer();
+            lock.lock();
+            fitRowRing();
+            lock.unlock();
+        }
 
         lock.lock();
         m_done = ticket;
@@ -220,6 +248,17 @@ void RunWriter::writerLoop()
             return;
         }
     }
+}
+
+// Under m_mutex, between commands: the run thread pushes no rows now (no
+// run, or the log was off until this command is done).
+void RunWriter::fitRowRing()
+{
+    const bool wanted = m_runActive && m_logWanted;
+    if (wanted && !m_rows.allocated())
+        m_rows.allocate(m_rowCapacity);
+    else if (!wanted && m_rows.allocated())
+        m_rows.release();
 }
 
 void RunWriter::drain()

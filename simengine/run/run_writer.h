@@ -52,13 +52,16 @@ public:
 
     // ---- controlling thread ----
     // The names of the run about to start; its rows go under a new header.
+    // With the log on, the row ring is allocated before this returns.
     void beginRun(int hz, int numInputs, const std::array<std::string, zelk::MaxInputs>& inputs,
                   int numOutputs, const std::array<std::string, zelk::MaxOutputs>& outputs);
-    // Returns when everything posted so far is in the sink or the file.
-    void sync();
+    // After the run thread has ended: everything it posted is in the sink
+    // or the file when this returns; the ring is freed and the writer
+    // sleeps until the next command.
+    void endRun();
     bool enable(const std::string& path);
     void disable();
-    bool enabled() const noexcept { return m_enabled; }
+    bool rowRingAllocated() const noexcept; // for tests
     std::int64_t lostRows() const noexcept { return m_lostRows.load(); }
     std::int64_t lostMessages() const noexcept { return m_lostMessages.load(); }
     void resetCounters() noexcept;
@@ -73,6 +76,7 @@ private:
         int NumOutputs = 0;
         bool Close = false;
         std::FILE* Open = nullptr;
+        bool EndRun = false;
     };
 
     void ensureThread();
@@ -81,10 +85,14 @@ private:
     void drain();
     void writeRow(const LogRow& row);
     void flushBuffer();
+    void fitRowRing();
 
     MessageSink& m_sink;
     SpscRing<RunMessage> m_messages;
+    // Allocated only while a run goes with the log on (the writer thread
+    // sizes it between commands, when the run thread pushes no rows).
     SpscRing<LogRow> m_rows;
+    std::size_t m_rowCapacity;
     std::atomic<std::int64_t> m_lostRows{0};
     std::atomic<std::int64_t> m_lostMessages{0};
     std::atomic<bool> m_logOn{false};
@@ -92,7 +100,7 @@ private:
     bool m_enabled = false; // controlling thread's view
 
     std::thread m_thread;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<Command> m_pending;
     std::uint64_t m_submitted = 0;
@@ -100,6 +108,8 @@ private:
     bool m_quit = false;
 
     // ---- writer thread only ----
+    bool m_runActive = false; // between beginRun and endRun: poll the rings
+    bool m_logWanted = false; // between enable and disable
     std::FILE* m_file = nullptr;
     std::string m_header;
     bool m_headerWritten = false;

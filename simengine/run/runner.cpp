@@ -471,7 +471,7 @@ void Runner::stop()
     d.stopRequested.store(true);
     d.runThread.join();
     d.isRunning = false;
-    d.writer.sync(); // the run's messages and rows, before the stop message
+    d.writer.endRun(); // the run's messages and rows, before the stop message
 
     RunStats& s = d.stats;
     s.Steps = d.steps.load();
@@ -556,11 +556,6 @@ bool Runner::enableIoLog(const std::string& path)
 void Runner::disableIoLog()
 {
     m_impl->writer.disable();
-}
-
-bool Runner::ioLogEnabled() const noexcept
-{
-    return m_impl->writer.enabled();
 }
 
 void Runner::terminate()

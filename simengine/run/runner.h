@@ -128,7 +128,6 @@ public:
     bool enableIoLog(const std::string& path);
     // Writes every row logged so far and closes the file. No-op when off.
     void disableIoLog();
-    bool ioLogEnabled() const noexcept;
 
     // Stops the run and closes every file; the Runner can start again.
     void terminate();

@@ -16,20 +16,37 @@ namespace plexa {
 template <class T>
 class SpscRing {
 public:
+    // No slots until allocate().
+    SpscRing() = default;
     // Capacity is rounded up to a power of two.
-    explicit SpscRing(std::size_t capacity)
+    explicit SpscRing(std::size_t capacity) { allocate(capacity); }
+
+    // Only while neither side uses the ring: it starts empty.
+    void allocate(std::size_t capacity)
     {
         std::size_t c = 1;
         while (c < capacity)
             c <<= 1;
         m_slots = std::make_unique<T[]>(c);
         m_mask = c - 1;
+        m_head.store(0, std::memory_order_relaxed);
+        m_tail.store(0, std::memory_order_relaxed);
     }
+    void release() noexcept
+    {
+        m_slots.reset();
+        m_mask = 0;
+        m_head.store(0, std::memory_order_relaxed);
+        m_tail.store(0, std::memory_order_relaxed);
+    }
+    bool allocated() const noexcept { return m_slots != nullptr; }
 
-    std::size_t capacity() const noexcept { return m_mask + 1; }
+    std::size_t capacity() const noexcept { return m_slots ? m_mask + 1 : 0; }
 
     bool push(const T& value) noexcept
     {
+        if (!m_slots)
+            return false;
         const std::size_t head = m_head.load(std::memory_order_relaxed);
         if (head - m_tail.load(std::memory_order_acquire) > m_mask)
             return false;
@@ -40,6 +57,8 @@ public:
 
     bool pop(T& value) noexcept
     {
+        if (!m_slots)
+            return false;
         const std::size_t tail = m_tail.load(std::memory_order_relaxed);
         if (tail == m_head.load(std::memory_order_acquire))
             return false;

@@ -1,5 +1,6 @@
 // The Runner with its threads: real runs against the clock, kept short.
 #include "simengine/run/runner.h"
+#include "simengine/run/run_writer.h"
 #include "tests/simengine/run_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -282,6 +284,72 @@ TEST(Runner, QueuesStayBoundedWhenNobodyPolls)
     runner.disableIoLog();
     std::string header;
     EXPECT_EQ(static_cast<std::int64_t>(readCsv(path, header).size()), stats.Steps);
+    std::filesystem::remove(path);
+}
+
+// Voluntary context switches of this process's thread of that name; -1 when none.
+long voluntarySwitches(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name)
+            continue;
+        std::ifstream status(task.path() / "status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// An engine that is loaded but does not run costs neither memory for the
+// log's rows nor wake-ups.
+TEST(Runner, IdleRunnerHoldsNoRowRingAndItsWriterSleeps)
+{
+    RecordingSink sink;
+    const long before = residentKb();
+    std::vector<std::unique_ptr<Runner>> idle;
+    for (int i = 0; i < 4; ++i)
+        idle.push_back(std::make_unique<Runner>(sink, quietTuning()));
+    EXPECT_LT(residentKb() - before, 8 * 1024) << "four idle runners hold " << (residentKb() - before) << " kB";
+    idle.clear();
+
+    const std::string path = tempPath("idle.csv");
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    ASSERT_TRUE(runner.enableIoLog(path));
+    ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+    std::this_thread::sleep_for(50ms);
+    runner.stop();
+    const long first = voluntarySwitches("plexa-writer");
+    ASSERT_GE(first, 0) << "no writer thread after a run";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(voluntarySwitches("plexa-writer") - first, 2) << "the idle writer keeps waking";
+    runner.disableIoLog();
+    std::filesystem::remove(path);
+}
+
+TEST(RunWriter, RowRingLivesOnlyWhileARunGoesWithTheLogOn)
+{
+    RecordingSink sink;
+    RunWriter writer(sink, 1 << 16, 64);
+    const std::array<std::string, zelk::MaxInputs> inputs{"u"};
+    const std::array<std::string, zelk::MaxOutputs> outputs{"y"};
+    const std::string path = tempPath("ring.csv");
+    EXPECT_FALSE(writer.rowRingAllocated());
+    writer.beginRun(1000, 1, inputs, 1, outputs);
+    EXPECT_FALSE(writer.rowRingAllocated()) << "a run without the log";
+    ASSERT_TRUE(writer.enable(path));
+    EXPECT_TRUE(writer.rowRingAllocated()) << "the log switched on during a run";
+    writer.endRun();
+    EXPECT_FALSE(writer.rowRingAllocated()) << "the run is over";
+    writer.beginRun(1000, 1, inputs, 1, outputs);
+    EXPECT_TRUE(writer.rowRingAllocated()) << "a run started with the log on";
+    writer.disable();
+    EXPECT_FALSE(writer.rowRingAllocated()) << "the log switched off during the run";
+    writer.endRun();
     std::filesystem::remove(path);
 }
 
