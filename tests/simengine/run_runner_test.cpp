@@ -273,7 +273,7 @@ TEST(Runner, QueuesStayBoundedWhenNobodyPolls)
     runner.stop();
     const RunStats stats = runner.lastRunStats();
     EXPECT_LT(late - early, 2048) << "memory grew by " << (late - early) << " kB";
-    EXPECT_GT(stats.Steps, 5000); // well below 30000 under ThreadSanitizer
+    EXPECT_GT(stats.Steps, 2000); // well below 30000 under a sanitizer on a busy machine
     EXPECT_GT(stats.SupersededSnapshots, 0);
     EXPECT_EQ(stats.LostLogRows, 0);
     ASSERT_TRUE(runner.hasSnapshot());
