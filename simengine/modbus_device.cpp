@@ -150,7 +150,8 @@ bool byteCountMatches(const std::uint8_t* pdu)
 // What a well-formed write changes.
 struct Touched {
     bool Writes = false;
-    bool Coils = false;
+    bool ReadsFirst = false; // the new value depends on the old one
+    int FirstCoil = 0, LastCoil = -1;
     int FirstRegister = 0, LastRegister = -1;
 };
 
@@ -162,13 +163,19 @@ Touched touchedBy(const std::uint8_t* pdu)
         t.FirstRegister = first;
         t.LastRegister = first + count - 1;
     };
+    const auto coils = [&t](int first, int count) {
+        t.Writes = true;
+        t.FirstCoil = first;
+        t.LastCoil = first + count - 1;
+    };
     switch (pdu[0]) {
-    case MODBUS_FC_WRITE_SINGLE_COIL:
-    case MODBUS_FC_WRITE_MULTIPLE_COILS:
-        t.Writes = t.Coils = true;
+    case MODBUS_FC_WRITE_SINGLE_COIL: coils(word(pdu, 1), 1); break;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS: coils(word(pdu, 1), word(pdu, 3)); break;
+    case MODBUS_FC_WRITE_SINGLE_REGISTER: registers(word(pdu, 1), 1); break;
+    case MODBUS_FC_MASK_WRITE_REGISTER:
+        registers(word(pdu, 1), 1);
+        t.ReadsFirst = true;
         break;
-    case MODBUS_FC_WRITE_SINGLE_REGISTER:
-    case MODBUS_FC_MASK_WRITE_REGISTER: registers(word(pdu, 1), 1); break;
     case MODBUS_FC_WRITE_MULTIPLE_REGISTERS: registers(word(pdu, 1), word(pdu, 3)); break;
     case MODBUS_FC_WRITE_AND_READ_REGISTERS: registers(word(pdu, 5), word(pdu, 7)); break;
     default: break;
@@ -319,7 +326,10 @@ struct ModbusDevice::Impl {
 
     void serve(Client& client, int fd)
     {
-        if (modbus_t* ctx = modbus_new_tcp(settings.Address.c_str(), settings.Port)) {
+        modbus_t* ctx = modbus_new_tcp(settings.Address.c_str(), settings.Port);
+        modbus_mapping_t* own = modbus_mapping_new(modbusmap::Coils, modbusmap::DiscreteInputs,
+                                                   modbusmap::HoldingRegisters, modbusmap::InputRegisters);
+        if (ctx && own) {
             modbus_set_socket(ctx, fd);
             modbus_set_byte_timeout(ctx, 0, FrameTimeoutMs * 1000);
             std::array<std::uint8_t, MODBUS_TCP_MAX_ADU_LENGTH> request{};
@@ -327,11 +337,14 @@ struct ModbusDevice::Impl {
                 // Fails when the client leaves, stalls mid-frame or sends
                 // what cannot be a frame: the connection is closed.
                 const int n = modbus_receive(ctx, request.data());
-                if (n < 0 || (n > 0 && !answer(ctx, fd, request.data(), n)))
+                if (n < 0 || (n > 0 && !answer(ctx, fd, *own, request.data(), n)))
                     break;
             }
-            modbus_free(ctx);
         }
+        if (own)
+            modbus_mapping_free(own);
+        if (ctx)
+            modbus_free(ctx);
         {
             std::lock_guard lock(clientsMutex);
             client.Fd = -1;
@@ -342,7 +355,7 @@ struct ModbusDevice::Impl {
 
     // False closes the connection: the frame is not Modbus TCP, or the
     // reply could not be sent (a client that does not read its replies).
-    bool answer(modbus_t* ctx, int fd, const std::uint8_t* req, int n)
+    bool answer(modbus_t* ctx, int fd, modbus_mapping_t& own, const std::uint8_t* req, int n)
     {
         if (n < HeaderLength + 1)
             return false;
@@ -362,19 +375,52 @@ struct ModbusDevice::Impl {
         if (!byteCountMatches(pdu))
             return modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE) >= 0;
 
+        // A request is answered from the client's own copy of the tables,
+        // so the other clients do not wait while its reply is sent; a
+        // write is then copied back (a mask write, which reads what it
+        // changes, is answered whole under the lock instead).
         const Touched touched = touchedBy(pdu);
-        std::lock_guard lock(mapMutex);
-        refreshOutputs();
+        if (!touched.Writes) {
+            {
+                std::lock_guard lock(mapMutex);
+                refreshOutputs();
+                copyTables(*map, own);
+            }
+            return modbus_reply(ctx, req, n, &own) >= 0;
+        }
         // A write's reply waits in the socket until the plant can see the
         // write, so no step after the acknowledgement misses it.
-        if (touched.Writes)
-            setOption(fd, IPPROTO_TCP, TCP_CORK, 1);
-        const int sent = modbus_reply(ctx, req, n, map);
-        if (touched.Writes && sent > ExceptionReplyLength)
-            takeWrite(touched);
-        if (touched.Writes)
-            setOption(fd, IPPROTO_TCP, TCP_CORK, 0);
+        setOption(fd, IPPROTO_TCP, TCP_CORK, 1);
+        int sent = 0;
+        if (touched.ReadsFirst) {
+            std::lock_guard lock(mapMutex);
+            refreshOutputs();
+            sent = modbus_reply(ctx, req, n, map);
+            if (sent > ExceptionReplyLength)
+                takeWrite(touched, *map);
+        } else {
+            {
+                std::lock_guard lock(mapMutex);
+                refreshOutputs();
+                copyTables(*map, own);
+            }
+            sent = modbus_reply(ctx, req, n, &own);
+            if (sent > ExceptionReplyLength) {
+                std::lock_guard lock(mapMutex);
+                takeWrite(touched, own);
+            }
+        }
+        setOption(fd, IPPROTO_TCP, TCP_CORK, 0);
         return sent >= 0;
+    }
+
+    static void copyTables(const modbus_mapping_t& from, modbus_mapping_t& to)
+    {
+        std::memcpy(to.tab_bits, from.tab_bits, modbusmap::Coils);
+        std::memcpy(to.tab_input_bits, from.tab_input_bits, modbusmap::DiscreteInputs);
+        std::memcpy(to.tab_registers, from.tab_registers, sizeof(std::uint16_t) * modbusmap::HoldingRegisters);
+        std::memcpy(to.tab_input_registers, from.tab_input_registers,
+                    sizeof(std::uint16_t) * modbusmap::InputRegisters);
     }
 
     // Under mapMutex.
@@ -387,10 +433,15 @@ struct ModbusDevice::Impl {
         encodeOutputs(out.Value, settings.Words, map->tab_input_registers, map->tab_input_bits);
     }
 
-    // Under mapMutex.
-    void takeWrite(const Touched& touched)
+    // Under mapMutex: what the write changed in `from` into the shared
+    // tables, and from them to the plant.
+    void takeWrite(const Touched& touched, const modbus_mapping_t& from)
     {
-        if (touched.Coils)
+        for (int c = touched.FirstCoil; c <= touched.LastCoil; ++c)
+            map->tab_bits[c] = from.tab_bits[c];
+        for (int r = touched.FirstRegister; r <= touched.LastRegister; ++r)
+            map->tab_registers[r] = from.tab_registers[r];
+        if (touched.LastCoil >= touched.FirstCoil)
             decodeDigitalInputs(map->tab_bits, inputs);
         if (touched.LastRegister >= touched.FirstRegister)
             image.countClamped(decodeAnalogInputs(map->tab_registers, settings.Words, touched.FirstRegister / 2,

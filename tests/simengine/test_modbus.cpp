@@ -384,6 +384,40 @@ TEST_F(ModbusEngine, OutputTablesHaveNoWriteAndUnitIdsAreIgnored)
     }
 }
 
+TEST_F(ModbusEngine, EveryWriteFunctionReachesThePlant)
+{
+    setGainPlantAndPorts();
+    Client client(m_port);
+    ASSERT_TRUE(client);
+    CallStartExecution();
+    const auto plantSees = [&](float y, std::uint32_t bits) {
+        return waitFor(client, [&](const auto& out) {
+            std::uint8_t d[8]{};
+            std::uint32_t b = 0;
+            if (modbus_read_input_bits(client.get(), 0, 8, d) == 8)
+                for (int n = 0; n < 8; ++n)
+                    b |= std::uint32_t{d[n]} << n;
+            return out.Ao[0] == y && b == bits;
+        });
+    };
+    const auto bits = std::bit_cast<std::uint32_t>(1.5f); // 0x3FC00000
+    ASSERT_EQ(modbus_write_register(client.get(), 0, static_cast<std::uint16_t>(bits >> 16)), 1);
+    ASSERT_EQ(modbus_write_bit(client.get(), 2, 1), 1);
+    EXPECT_TRUE(plantSees(3.0f, 0x04));
+    // 0x3FC0 & 0xFF00 | 0x0040 & 0x00FF -> 0x3F40: 0.75
+    ASSERT_EQ(modbus_mask_write_register(client.get(), 0, 0xFF00, 0x0040), 1);
+    const std::uint8_t on[3] = {1, 1, 0};
+    ASSERT_EQ(modbus_write_bits(client.get(), 0, 3, on), 3);
+    EXPECT_TRUE(plantSees(1.5f, 0x03));
+    const auto minus = std::bit_cast<std::uint32_t>(-2.0f);
+    const std::uint16_t regs[2] = {static_cast<std::uint16_t>(minus >> 16), static_cast<std::uint16_t>(minus)};
+    std::uint16_t back[2]{};
+    ASSERT_EQ(modbus_write_and_read_registers(client.get(), 0, 2, regs, 0, 2, back), 2);
+    EXPECT_EQ(back[0], regs[0]);
+    EXPECT_EQ(back[1], regs[1]);
+    EXPECT_TRUE(plantSees(-4.0f, 0x03));
+}
+
 TEST_F(ModbusEngine, EightClientsAtOnce)
 {
     setGainPlantAndPorts();
