@@ -5,6 +5,7 @@
 
 #include "engine/fixed_name.h"
 #include "main/render.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 #include "tests/main/view_records.h"
@@ -53,8 +54,8 @@ LogMessage message(const QString& text)
 void confirm(QDialog& dialog)
 {
     dialog.show();
-    dialog.findChild<QLineEdit*>(QStringLiteral("MaxTxt"))->setText(QStringLiteral("1"));
-    dialog.findChild<QLineEdit*>(QStringLiteral("MinTxt"))->setText(QStringLiteral("0"));
+    typeInto(dialog.findChild<QLineEdit*>(QStringLiteral("MaxTxt")), QStringLiteral("1"));
+    typeInto(dialog.findChild<QLineEdit*>(QStringLiteral("MinTxt")), QStringLiteral("0"));
     dialog.findChild<QPushButton*>(QStringLiteral("Ok_btn"))->click();
 }
 

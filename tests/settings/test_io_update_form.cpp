@@ -55,7 +55,7 @@ private Q_SLOTS:
         if (!option.isEmpty())
             f.get<QRadioButton>(option)->click();
         if (!typed.isNull())
-            f.period()->setText(typed);
+            typeInto(f.period(), typed);
         f.ok();
         QCOMPARE(f.engine.routines(), RoutineList{Routine::CallSetIOUpdateMethod});
         QCOMPARE(f.sent(), (std::vector<std::int32_t>{code, period}));
@@ -76,13 +76,13 @@ private Q_SLOTS:
         Fixture f;
         f.form.show();
         f.get<QRadioButton>(QStringLiteral("PeriodicOpt"))->click();
-        f.period()->setText(typed);
+        typeInto(f.period(), typed);
         f.ok();
         QCOMPARE(f.prompts.errors(), QStringList{InvalidNumberEntry});
         QVERIFY(f.engine.calls.empty());
         QVERIFY(f.form.isVisible());
 
-        f.period()->setText(QStringLiteral("40"));
+        typeInto(f.period(), QStringLiteral("40"));
         f.ok();
         QCOMPARE(f.sent(), (std::vector<std::int32_t>{1, 40}));
         QVERIFY(f.form.isHidden());

@@ -54,7 +54,7 @@ struct Fixture : FormFixture<SchedulePortForm> {
     void schedule(int portIndex, const QString& typed)
     {
         ports()->setCurrentIndex(portIndex);
-        period()->setText(typed);
+        typeInto(period(), typed);
         button("OkBtn")->click();
     }
     const EngineCall* sent() { return engine.last(Routine::CallSchedulePortActivity); }
@@ -276,7 +276,7 @@ private Q_SLOTS:
         Fixture f;
         f.form.show();
         QTest::keyClick(&f.form, Qt::Key_Escape);
-        f.period()->setText(QStringLiteral("40"));
+        typeInto(f.period(), QStringLiteral("40"));
         f.period()->setFocus();
         QTest::keyClick(f.period(), Qt::Key_Return);
         QVERIFY(f.form.isVisible());

@@ -5,6 +5,7 @@
 
 #include "engine/fixed_name.h"
 #include "engine/library_engine.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 
@@ -41,7 +42,7 @@ void click(QWidget& parent, const char* name) { child<QAbstractButton>(parent, Q
 
 void setText(QWidget& parent, const char* box, const QString& text)
 {
-    child<QLineEdit>(parent, QLatin1String(box))->setText(text);
+    typeInto(child<QLineEdit>(parent, QLatin1String(box)), text);
 }
 
 void choose(QWidget& parent, const char* list, const QString& item)

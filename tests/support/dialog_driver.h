@@ -17,6 +17,8 @@
 
 namespace zelk::test {
 
+inline void typeInto(QLineEdit* box, const QString& text);
+
 class DialogDriver {
 public:
     explicit DialogDriver(QWidget& dialog) : m_dialog(dialog) {}
@@ -32,7 +34,8 @@ public:
 
     void click(const QString& name) { find<QPushButton>(name)->click(); }
     bool enabled(const QString& name) const { return find<QWidget>(name)->isEnabled(); }
-    void type(const QString& name, const QString& text) { find<QLineEdit>(name)->setText(text); }
+    // Replaces the box's text by typing, key by key, as the keyboard gives it.
+    void type(const QString& name, const QString& text) { typeInto(find<QLineEdit>(name), text); }
     QString text(const QString& name) const { return find<QLineEdit>(name)->text(); }
     // Types and presses, the way one value of a step is entered.
     void enter(const QString& box, const QString& text, const QString& button)
@@ -66,6 +69,14 @@ public:
 private:
     QWidget& m_dialog;
 };
+
+// Replaces what a box holds by typing `text` into it key by key.
+inline void typeInto(QLineEdit* box, const QString& text)
+{
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
 
 // A field of a record as sent, read at its byte offset; a read past the end
 // ends the test instead of reading foreign memory.
