@@ -4,7 +4,6 @@
 #include "main/zelk_main.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {

@@ -4,7 +4,6 @@
 #include "engine/number_text.h"
 #include "abi/records.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 

@@ -5,8 +5,6 @@
 #include "engine/number_text.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
