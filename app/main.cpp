@@ -25,6 +25,7 @@ int main(int argc, char* argv[])
     });
 
     zelk::ZelkMain window(*engine, prompts);
+    window.setEngineLibraryPath(engine->fileName());
     prompts.setOwner(&window);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.endProgram(); });
     window.show();

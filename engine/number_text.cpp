@@ -118,4 +118,22 @@ QString intToText(std::int64_t value)
     return QString::number(value);
 }
 
+QString secondsText(std::int64_t milliseconds, const QLocale& locale)
+{
+    // Whole numbers only, so no binary fraction can round a digit up.
+    const bool negative = milliseconds < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(milliseconds) : static_cast<std::uint64_t>(milliseconds);
+    const std::uint64_t hundredths = (magnitude % 1000) / 10;
+    QString text;
+    if (negative && magnitude >= 10)
+        text += QLatin1Char('-');
+    text += QString::number(magnitude / 1000);
+    text += locale.decimalPoint();
+    if (hundredths < 10)
+        text += QLatin1Char('0');
+    text += QString::number(hundredths);
+    return text;
+}
+
 } // namespace zelk

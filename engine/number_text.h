@@ -30,4 +30,8 @@ QString floatToText(float value, const QLocale& locale = QLocale());
 // Plain decimal, '-' for negatives.
 QString intToText(std::int64_t value);
 
+// Milliseconds as seconds with two decimals in the locale (12345 -> 12.34),
+// cut rather than rounded, so a clock never reads a time not yet reached.
+QString secondsText(std::int64_t milliseconds, const QLocale& locale = QLocale());
+
 } // namespace zelk

@@ -63,6 +63,8 @@ struct ZelkMain::MessageQueue {
     std::uint8_t (IEngine::*fetch)(LogMessage*);
     std::int16_t ZelkMain::*count;
     QListWidget* ZelkMain::*list;
+    // Told after a drain that fetched something; may be null.
+    void (ZelkMain::*arrived)(int fetched, const LogMessage& newest);
 };
 
 struct ZelkMain::LogSwitch {
@@ -73,6 +75,7 @@ struct ZelkMain::LogSwitch {
     const char* preset;
     void (IEngine::*enable)(const char*);
     void (IEngine::*disable)();
+    RunStatus::Log log;
 };
 
 void ZelkMain::connectViews()
@@ -94,15 +97,16 @@ void ZelkMain::connectViews()
 
     static const LogSwitch logs[] = {
         {&ZelkMain::LogInfoBtn, &ZelkMain::StopInfoLogBtn, "Enter name of Info log file", "Log Info", ".txt",
-         &IEngine::CallEnableInfoLogging, &IEngine::CallDisableInfoLogging},
+         &IEngine::CallEnableInfoLogging, &IEngine::CallDisableInfoLogging, RunStatus::Log::Info},
         {&ZelkMain::LogCriticalBtn, &ZelkMain::StopCriticalLogBtn, "Enter name of Critical log file",
-         "Log Critical", ".txt", &IEngine::CallEnableCriticalLogging, &IEngine::CallDisableCriticalLogging},
+         "Log Critical", ".txt", &IEngine::CallEnableCriticalLogging, &IEngine::CallDisableCriticalLogging,
+         RunStatus::Log::Critical},
         {&ZelkMain::LogIoBtn, &ZelkMain::StopIoLogBtn, "Enter name of IO log file", "Log IO", ".csv",
-         &IEngine::CallEnableIOLogging, &IEngine::CallDisableIOLogging},
+         &IEngine::CallEnableIOLogging, &IEngine::CallDisableIOLogging, RunStatus::Log::Io},
     };
     for (const LogSwitch& log : logs) {
         connect(this->*log.startButton, &QPushButton::clicked, this, [this, &log] { onStartLog(log); });
-        connect(this->*log.stopButton, &QPushButton::clicked, this, [this, &log] { (m_engine.*log.disable)(); });
+        connect(this->*log.stopButton, &QPushButton::clicked, this, [this, &log] { onStopLog(log); });
     }
 }
 
@@ -240,9 +244,10 @@ void ZelkMain::onSavePorts()
 void ZelkMain::onUpdateInfoTimer()
 {
     static const MessageQueue queues[] = {
-        {&IEngine::CallHasInfoMsgs, &IEngine::CallFetchInfoMsg, &ZelkMain::InfoMsgCount, &ZelkMain::InfoMsgList},
+        {&IEngine::CallHasInfoMsgs, &IEngine::CallFetchInfoMsg, &ZelkMain::InfoMsgCount, &ZelkMain::InfoMsgList,
+         nullptr},
         {&IEngine::CallHasCriticalMsgs, &IEngine::CallFetchCriticalMsg, &ZelkMain::CriticalMsgCount,
-         &ZelkMain::CriticalMsgList},
+         &ZelkMain::CriticalMsgList, &ZelkMain::onCriticalMessages},
     };
     LogMessage message{};
     IoSnapshot snapshot{};
@@ -252,7 +257,15 @@ void ZelkMain::onUpdateInfoTimer()
     if (m_engine.CallHasIOMsgs()) {
         m_engine.CallFetchIOMsg(&snapshot);
         showLines(*IoUpdateList, ioSnapshotLines(snapshot));
+        m_status.snapshotArrived(snapshot.TimeMs);
+        showStatus();
     }
+}
+
+void ZelkMain::onCriticalMessages(int fetched, const LogMessage& /*newest*/)
+{
+    m_status.criticalMessagesArrived(fetched);
+    showStatus();
 }
 
 // Each fetched message is shown whatever the result, which only says
@@ -284,6 +297,9 @@ void ZelkMain::drainMessages(const MessageQueue& queue, LogMessage& buffer)
     list.addItems(fresh.lines());
     list.scrollToBottom(); // the newest message in sight
     list.setUpdatesEnabled(true);
+
+    if (queue.arrived)
+        (this->*queue.arrived)(fetched, buffer);
 }
 
 void ZelkMain::onStartLog(const LogSwitch& log)
@@ -293,6 +309,15 @@ void ZelkMain::onStartLog(const LogSwitch& log)
     if (answer.isEmpty())
         return;
     (m_engine.*log.enable)(fileNameBytes(answer).constData());
+    m_status.logAsked(log.log, answer);
+    showStatus();
+}
+
+void ZelkMain::onStopLog(const LogSwitch& log)
+{
+    (m_engine.*log.disable)();
+    m_status.logStopped(log.log);
+    showStatus();
 }
 
 } // namespace zelk

@@ -1,6 +1,8 @@
 #include "main/zelk_main.h"
 
+#include "main/getting_started_form.h"
 #include "ui/controls.h"
+#include "ui/screen_fit.h"
 #include "plant/nonlinear_form.h"
 #include "plant/num_denom_form.h"
 #include "plant/num_denom_matrix.h"
@@ -13,6 +15,7 @@
 #include "settings/schedule_port_form.h"
 #include "settings/set_dmethod_form.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +23,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,10 +37,20 @@ namespace {
 
 constexpr int MonitorIntervalMs = 250;
 
+// The size the window asks for where the screen has room.
+constexpr QSize WantedSize(1100, 760);
+
+// What each button does, in a line: its tooltip, and its accessible
+// description, which tells apart the buttons that share a caption.
+struct ButtonHelp {
+    QPushButton* ZelkMain::*button;
+    const char* text;
+};
+
 } // namespace
 
 ZelkMain::ZelkMain(IEngine& engine, IPrompts& prompts, QWidget* parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
     , m_engine(engine)
     , m_prompts(prompts)
     , m_runDialog([](QDialog& dialog) { dialog.exec(); })
@@ -40,6 +58,8 @@ ZelkMain::ZelkMain(IEngine& engine, IPrompts& prompts, QWidget* parent)
     setObjectName(QStringLiteral("ZELK_Main"));
     setWindowTitle(QStringLiteral("ZELK Main"));
     buildControls();
+    buildMenus();
+    buildStatusLine();
     connectControls();
 
     // Start-up, before the first showing.
@@ -52,25 +72,35 @@ ZelkMain::ZelkMain(IEngine& engine, IPrompts& prompts, QWidget* parent)
     RemovePortBtn->setEnabled(false);
 
     UpdateInfoTimer->start(MonitorIntervalMs);
+    const QScreen* screen = this->screen();
+    if (screen)
+        fitTo(screen->availableGeometry(), screen->geometry());
+    else
+        resize(WantedSize);
 }
 
 ZelkMain::~ZelkMain() = default;
 
 void ZelkMain::buildControls()
 {
+    // The arrangement lives in one widget that scrolls as a whole where the
+    // screen is too small for it.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MainContent"));
+
     // Run column.
-    StartBtn = makeButton(this, "StartBtn", QStringLiteral("Start"));
-    StopBtn = makeButton(this, "StopBtn", QStringLiteral("Stop"));
-    IsReadyBtn = makeButton(this, "IsReadyBtn", QStringLiteral("Is Ready"));
-    RequestIOUpdateBtn = makeButton(this, "RequestIOUpdateBtn", QStringLiteral("Update IO"));
-    UpdateMethodBtn = makeButton(this, "UpdateMethodBtn", QStringLiteral("IO Method"));
+    StartBtn = makeButton(content, "StartBtn", QStringLiteral("Start"));
+    StopBtn = makeButton(content, "StopBtn", QStringLiteral("Stop"));
+    IsReadyBtn = makeButton(content, "IsReadyBtn", QStringLiteral("Is Ready"));
+    RequestIOUpdateBtn = makeButton(content, "RequestIOUpdateBtn", QStringLiteral("Update IO"));
+    UpdateMethodBtn = makeButton(content, "UpdateMethodBtn", QStringLiteral("IO Method"));
     auto* runColumn = new QVBoxLayout;
     for (QPushButton* button : {StartBtn, StopBtn, IsReadyBtn, RequestIOUpdateBtn, UpdateMethodBtn})
         runColumn->addWidget(button);
     runColumn->addStretch(1);
 
     // Plant, settings and physical ports.
-    Frame2 = makeFrame(this, "Frame2", QStringLiteral("Specification"));
+    Frame2 = makeFrame(content, "Frame2", QStringLiteral("Specification"));
     SetPlantSSBtn = makeButton(Frame2, "SetPlantSSBtn", QStringLiteral("Set Plant State Space"));
     SetPlantZPK = makeButton(Frame2, "SetPlantZPK", QStringLiteral("Set ZPK"));
     SetPlantZPKMatrixBtn = makeButton(Frame2, "SetPlantZPKMatrixBtn", QStringLiteral("Set ZPK Matrix"));
@@ -117,7 +147,7 @@ void ZelkMain::buildControls()
     plantFrame->addLayout(portColumn, 2);
 
     // Pseudo Port Mapping.
-    Frame3 = makeFrame(this, "Frame3", QStringLiteral("Pseudo Port Mapping"));
+    Frame3 = makeFrame(content, "Frame3", QStringLiteral("Pseudo Port Mapping"));
     LoadPortsBtn = makeButton(Frame3, "LoadPortsBtn", QStringLiteral("Load"));
     AddPortBtn = makeButton(Frame3, "AddPortBtn", QStringLiteral("Add New"));
     SavePortsBtn = makeButton(Frame3, "SavePortsBtn", QStringLiteral("Save"));
@@ -140,7 +170,7 @@ void ZelkMain::buildControls()
     mapping->addLayout(captioned(Label8, PseudoPortInfoList, 1), 1);
 
     // Logs.
-    Frame1 = makeFrame(this, "Frame1", QStringLiteral("Logs"));
+    Frame1 = makeFrame(content, "Frame1", QStringLiteral("Logs"));
     LogIoBtn = makeButton(Frame1, "LogIoBtn", QStringLiteral("Log Io"));
     StopIoLogBtn = makeButton(Frame1, "StopIoLogBtn", QStringLiteral("Stop Io Log"));
     LogInfoBtn = makeButton(Frame1, "LogInfoBtn", QStringLiteral("Log Info"));
@@ -168,15 +198,145 @@ void ZelkMain::buildControls()
     frames->addWidget(Frame2, 3);
     frames->addWidget(Frame3, 2);
     frames->addWidget(Frame1, 3);
-    auto* window = new QHBoxLayout(this);
+    auto* window = new QHBoxLayout(content);
     window->addLayout(runColumn);
     window->addLayout(frames, 1);
+
+    m_content = new QScrollArea(this);
+    m_content->setObjectName(QStringLiteral("MainScrollArea"));
+    m_content->setAccessibleName(QStringLiteral("ZELK Main"));
+    m_content->setFrameShape(QFrame::NoFrame);
+    m_content->setWidgetResizable(true);
+    m_content->setWidget(content);
+    setCentralWidget(m_content);
+
+    // The lists are named by their captions.
+    for (QLabel* caption : {Label2, Label6, Label3, Label8, Label7, Label4, Label5})
+        caption->buddy()->setAccessibleName(caption->text());
+
+    static const ButtonHelp help[] = {
+        {&ZelkMain::StartBtn, "Start the run"},
+        {&ZelkMain::StopBtn, "Stop the run"},
+        {&ZelkMain::IsReadyBtn, "Ask the engine whether it is ready to run"},
+        {&ZelkMain::RequestIOUpdateBtn, "Ask the engine for one IO update"},
+        {&ZelkMain::UpdateMethodBtn, "Choose how plant inputs and outputs are exchanged"},
+        {&ZelkMain::SetPlantSSBtn, "Enter the plant as a state-space model"},
+        {&ZelkMain::SetPlantZPK, "Enter the plant as one zero-pole-gain model"},
+        {&ZelkMain::SetPlantZPKMatrixBtn, "Enter the plant as a matrix of zero-pole-gain models"},
+        {&ZelkMain::SetPlantTFBtn, "Enter the plant as one transfer function"},
+        {&ZelkMain::SetPlantTfMatrixBtn, "Enter the plant as a matrix of transfer functions"},
+        {&ZelkMain::NonlinearBtn, "Enter the plant as polynomial state and output equations"},
+        {&ZelkMain::SetInitialConditionsBtn, "Set the plant's initial state"},
+        {&ZelkMain::SetDMethod, "Choose how the plant is discretized"},
+        {&ZelkMain::LoadPlantBtn, "Load the plant from a file"},
+        {&ZelkMain::SavePlantBtn, "Save the plant to a file"},
+        {&ZelkMain::ClearPlantBtn, "Clear the plant"},
+        {&ZelkMain::GetPhyPortsBtn, "List the physical ports of the data-acquisition device"},
+        {&ZelkMain::SchedPhyPortsBtn, "Set how often a physical port is updated"},
+        {&ZelkMain::LoadPortsBtn, "Load the pseudo-port mapping from a file"},
+        {&ZelkMain::AddPortBtn, "Add a pseudo port tied to a physical port"},
+        {&ZelkMain::SavePortsBtn, "Save the pseudo-port mapping to a file"},
+        {&ZelkMain::RemovePortBtn, "Remove the selected pseudo port"},
+        {&ZelkMain::ClearPortsBtn, "Remove all pseudo ports"},
+        {&ZelkMain::LogIoBtn, "Log every IO update to a file"},
+        {&ZelkMain::StopIoLogBtn, "Stop logging IO updates"},
+        {&ZelkMain::LogInfoBtn, "Log info messages to a file"},
+        {&ZelkMain::StopInfoLogBtn, "Stop logging info messages"},
+        {&ZelkMain::LogCriticalBtn, "Log critical messages to a file"},
+        {&ZelkMain::StopCriticalLogBtn, "Stop logging critical messages"},
+    };
+    for (const ButtonHelp& entry : help) {
+        QPushButton* button = this->*entry.button;
+        button->setToolTip(QLatin1String(entry.text));
+        button->setAccessibleDescription(QLatin1String(entry.text));
+    }
 
     UpdateInfoTimer = new QTimer(this);
     UpdateInfoTimer->setObjectName(QStringLiteral("UpdateInfoTimer"));
     UpdateInfoTimer->setInterval(MonitorIntervalMs);
+}
 
-    resize(1100, 760);
+void ZelkMain::buildMenus()
+{
+    // Each entry is one more way to the handler its button runs.
+    struct Entry {
+        const char* name;
+        const char* text;
+        QKeySequence keys;
+        void (ZelkMain::*handler)();
+    };
+    const auto addMenu = [this](const char* name, const QString& title, std::initializer_list<Entry> entries) {
+        QMenu* menu = menuBar()->addMenu(title);
+        menu->setObjectName(QLatin1String(name));
+        for (const Entry& entry : entries) {
+            if (!entry.name) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(entry.text));
+            action->setObjectName(QLatin1String(entry.name));
+            action->setShortcut(entry.keys);
+            connect(action, &QAction::triggered, this, entry.handler);
+        }
+    };
+    menuBar()->setObjectName(QStringLiteral("MainMenuBar"));
+    addMenu("FileMenu", QStringLiteral("&File"),
+            {{"LoadPlantAction", "&Load Plant…", QKeySequence(Qt::CTRL | Qt::Key_O), &ZelkMain::onLoadPlant},
+             {"SavePlantAction", "&Save Plant…", QKeySequence(Qt::CTRL | Qt::Key_S), &ZelkMain::onSavePlant},
+             {"LoadPortsAction", "Load &Port Map…", {}, &ZelkMain::onLoadPorts},
+             {"SavePortsAction", "Save Port &Map…", {}, &ZelkMain::onSavePorts},
+             {nullptr, nullptr, {}, nullptr},
+             {"QuitAction", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &ZelkMain::onQuit}});
+    addMenu("RunMenu", QStringLiteral("&Run"),
+            {{"StartAction", "&Start", QKeySequence(Qt::Key_F5), &ZelkMain::onStart},
+             {"StopAction", "S&top", QKeySequence(Qt::SHIFT | Qt::Key_F5), &ZelkMain::onStop},
+             {"IsReadyAction", "Is &Ready", {}, &ZelkMain::onIsReady},
+             {"UpdateIOAction", "&Update IO", {}, &ZelkMain::onRequestIOUpdate}});
+    addMenu("ViewMenu", QStringLiteral("&View"),
+            {{"IoTrendAction", "IO &Trend", QKeySequence(Qt::CTRL | Qt::Key_T), &ZelkMain::showIoTrend}});
+    addMenu("HelpMenu", QStringLiteral("&Help"),
+            {{"GettingStartedAction", "&Getting Started", QKeySequence(Qt::Key_F1), &ZelkMain::onGettingStarted},
+             {"AboutAction", "&About", {}, &ZelkMain::onAbout}});
+}
+
+void ZelkMain::buildStatusLine()
+{
+    // Labels, not transient messages: a screen reader reads their text and
+    // hears it change.
+    const auto addLabel = [this](QLabel*& label, const char* name, const char* description, int stretch) {
+        label = new QLabel(statusBar());
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setAccessibleDescription(QLatin1String(description));
+        // The window may be narrower than the texts: they are cut, the
+        // window is not widened.
+        label->setMinimumWidth(1);
+        statusBar()->addWidget(label, stretch);
+    };
+    statusBar()->setObjectName(QStringLiteral("RunStatusBar"));
+    statusBar()->setSizeGripEnabled(true);
+    addLabel(m_runStateLabel, "RunStateLbl", "Run state", 2);
+    addLabel(m_criticalLabel, "CriticalCountLbl", "Critical messages since the last start", 2);
+    addLabel(m_logsLabel, "LogsAskedLbl", "Logs asked for", 3);
+    showStatus();
+}
+
+void ZelkMain::showStatus()
+{
+    // Only a changed text is set, so a screen reader hears changes only.
+    const auto show = [](QLabel* label, const QString& text) {
+        if (label->text() != text)
+            label->setText(text);
+    };
+    show(m_runStateLabel, m_status.runText());
+    show(m_criticalLabel, m_status.criticalText());
+    show(m_logsLabel, m_status.logsText());
+    m_logsLabel->setToolTip(m_status.logsDetail());
+}
+
+void ZelkMain::fitTo(const QRect& available, const QRect& screen)
+{
+    resize(WantedSize.boundedTo(roomForWindow(available, screen)));
 }
 
 void ZelkMain::connectControls()
@@ -204,8 +364,20 @@ void ZelkMain::connectControls()
 
 // ---- run controls: the engine decides what a press means ----------------
 
-void ZelkMain::onStart() { m_engine.CallStartExecution(); }
-void ZelkMain::onStop() { m_engine.CallStopExecution(); }
+void ZelkMain::onStart()
+{
+    m_engine.CallStartExecution();
+    m_status.startRequested();
+    showStatus();
+}
+
+void ZelkMain::onStop()
+{
+    m_engine.CallStopExecution();
+    m_status.stopRequested();
+    showStatus();
+}
+
 void ZelkMain::onRequestIOUpdate() { m_engine.CallRequestIOUpdate(); }
 
 void ZelkMain::onIsReady()
@@ -228,6 +400,26 @@ void ZelkMain::closeEvent(QCloseEvent* event)
 {
     endProgram();
     event->accept();
+}
+
+// File > Quit: as the window's close box.
+void ZelkMain::onQuit() { close(); }
+
+// ---- help ----------------------------------------------------------------------
+
+void ZelkMain::onGettingStarted()
+{
+    if (!m_gettingStarted)
+        m_gettingStarted = new GettingStartedForm(this);
+    m_gettingStarted->show();
+    m_gettingStarted->raise();
+    m_gettingStarted->activateWindow();
+}
+
+void ZelkMain::onAbout()
+{
+    const QString library = m_engineLibraryPath.isEmpty() ? QStringLiteral("(not known)") : m_engineLibraryPath;
+    m_prompts.showNotice(QStringLiteral("ZELK %1\nEngine library: %2").arg(QStringLiteral(ZELK_VERSION), library));
 }
 
 // ---- dialogs ------------------------------------------------------------------
@@ -289,6 +481,9 @@ void ZelkMain::onAddPort()
     else
         m_prompts.showError(QStringLiteral("Error Adding Port"));
 }
+
+// The trend window is not there yet: the entry shows nothing.
+void ZelkMain::showIoTrend() {}
 
 // The views live in views.cpp.
 

@@ -4,22 +4,30 @@
 //
 // Each dialog is created on its first showing and then only hidden and
 // shown again, so its record and controls persist between showings.
+//
+// Around the arrangement of controls, which stays as it is: a menu bar and
+// shortcuts that run the very handlers of the buttons, a status line of
+// what the panel knows of the run, and a scroll area, so a window that fits
+// a small screen still reaches every control.
 #pragma once
 
 #include "engine/iengine.h"
+#include "main/run_status.h"
 #include "ui/prompts.h"
 #include "abi/records.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QDialog;
 class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace zelk {
@@ -35,8 +43,9 @@ class InitialCondForm;
 class SetDMethodForm;
 class IOUpdateForm;
 class SchedulePortForm;
+class GettingStartedForm;
 
-class ZelkMain : public QWidget {
+class ZelkMain : public QMainWindow {
     Q_OBJECT
 public:
     // Shows a dialog modally, owned by this window, and returns when the
@@ -58,13 +67,30 @@ public:
     // One tick of the monitor; UpdateInfoTimer calls it every 250 ms.
     void onUpdateInfoTimer();
 
+    // The IO trend window (View > IO Trend).
+    void showIoTrend();
+
+    // Named in Help > About.
+    void setEngineLibraryPath(const QString& path) { m_engineLibraryPath = path; }
+
+    // Sizes the window to open within `available`, the screen's room for
+    // windows; `screen` is the whole screen, which tells whether the
+    // platform already kept a desktop panel out of `available`.
+    void fitTo(const QRect& available, const QRect& screen);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
+    void buildMenus();
+    void buildStatusLine();
     void connectControls();
     void connectViews();
+    void showStatus();
+    void onAbout();
+    void onGettingStarted();
+    void onQuit();
 
     // Run controls.
     void onStart();
@@ -103,8 +129,10 @@ private:
     void onSavePorts();
     struct MessageQueue;
     void drainMessages(const MessageQueue& queue, LogMessage& buffer);
+    void onCriticalMessages(int fetched, const LogMessage& newest);
     struct LogSwitch;
     void onStartLog(const LogSwitch& log);
+    void onStopLog(const LogSwitch& log);
 
     IEngine& m_engine;
     IPrompts& m_prompts;
@@ -114,6 +142,14 @@ private:
     std::int16_t InfoMsgCount = 0;
     std::int16_t CriticalMsgCount = 0;
     PseudoPortTable PortTable{};
+
+    RunStatus m_status;
+    QString m_engineLibraryPath;
+    QScrollArea* m_content = nullptr;
+    QLabel* m_runStateLabel = nullptr;
+    QLabel* m_criticalLabel = nullptr;
+    QLabel* m_logsLabel = nullptr;
+    GettingStartedForm* m_gettingStarted = nullptr;
 
     // Run column.
     QPushButton* StartBtn = nullptr;

@@ -144,6 +144,29 @@ private Q_SLOTS:
         QCOMPARE(zelk::intToText(1234567), QStringLiteral("1234567"));
     }
 
+    void secondsText_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0.00";
+        QTest::newRow("hundredths kept") << qint64(12350) << "12.35";
+        QTest::newRow("cut, not rounded up") << qint64(12349) << "12.34";
+        QTest::newRow("below a hundredth") << qint64(9) << "0.00";
+        QTest::newRow("leading zero of the hundredths") << qint64(1050) << "1.05";
+        QTest::newRow("negative") << qint64(-1500) << "-1.50";
+        QTest::newRow("negative below a hundredth has no sign") << qint64(-5) << "0.00";
+        QTest::newRow("int32 top") << qint64(2147483647) << "2147483.64";
+        QTest::newRow("int64 bottom") << std::numeric_limits<qint64>::min() << "-9223372036854775.80";
+    }
+    void secondsText()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(zelk::secondsText(ms, QLocale::c()), text);
+    }
+
+    void secondsTextDecimalComma() { QCOMPARE(zelk::secondsText(12350, German), QStringLiteral("12,35")); }
+
     // The default locale is the user's: both directions follow it.
     void followsDefaultLocale()
     {
