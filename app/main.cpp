@@ -1,33 +1,163 @@
-// The program: load the engine library, then run the main window.
+// The program: read the command line, load the engine library, then run the
+// main window, or only check the engine (--check-engine) without a window.
+#include "engine/fixed_name.h"
 #include "engine/library_engine.h"
-#include "ui/qt_prompts.h"
 #include "main/zelk_main.h"
+#include "ui/qt_prompts.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
-int main(int argc, char* argv[])
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+enum ExitStatus { Success = 0, Failure = 1, Usage = 2 };
+
+void print(std::FILE* to, const QString& text)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(zelk::AppTitle);
+    std::fputs(qPrintable(text + QLatin1Char('\n')), to);
+}
 
+// --help, --version and --check-engine run without a window, and so does a
+// line with an option of ours misspelt, so that it is reported even where no
+// window can open. Qt's own options (-platform, -style) take one dash.
+bool runsWithoutWindow(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("--") || arg == "-h" || arg == "-?" || arg == "-v")
+            return true;
+    }
+    return false;
+}
+
+struct CommandLine {
+    QCommandLineParser Parser;
+    QCommandLineOption CheckEngine{QStringLiteral("check-engine"),
+                                   QStringLiteral("Load the engine library without a window, print which file was "
+                                                  "loaded (or why none) and the device the engine reports, then "
+                                                  "exit with 0 or 1.")};
+
+    explicit CommandLine(const QString& programFolder)
+    {
+        QStringList order;
+        const QStringList folders = zelk::LibraryEngine::searchFolders(programFolder);
+        for (int i = 0; i < folders.size(); ++i)
+            order << QStringLiteral("  %1. %2").arg(i + 1).arg(folders[i]);
+        Parser.setApplicationDescription(
+            QStringLiteral("Control panel of a real-time plant simulator.\n\n"
+                           "The engine library %1 is looked for in this order:\n%2\n"
+                           "(the system library path: LD_LIBRARY_PATH, the folders of /etc/ld.so.conf.d, "
+                           "/lib, /usr/lib).")
+                .arg(zelk::LibraryEngine::libraryFileName(), order.join(QLatin1Char('\n'))));
+        Parser.addHelpOption();
+        Parser.addVersionOption();
+        Parser.addOption(CheckEngine);
+    }
+
+    // Usage when the line holds something unknown, else -1 (go on).
+    int parse(const QStringList& arguments)
+    {
+        if (!Parser.parse(arguments)) {
+            print(stderr, Parser.errorText());
+            print(stderr, QStringLiteral("Try '%1 --help'.").arg(QCoreApplication::applicationName()));
+            return Usage;
+        }
+        if (Parser.isSet(QStringLiteral("help")))
+            Parser.showHelp(Success);
+        if (Parser.isSet(QStringLiteral("version")))
+            Parser.showVersion();
+        if (!Parser.positionalArguments().isEmpty()) {
+            print(stderr, QStringLiteral("Unexpected argument '%1'.").arg(Parser.positionalArguments().first()));
+            return Usage;
+        }
+        return -1;
+    }
+};
+
+void printMessages(const char* kind, zelk::IEngine& engine, std::uint8_t (zelk::IEngine::*has)(),
+                   std::uint8_t (zelk::IEngine::*fetch)(zelk::LogMessage*))
+{
+    if (!(engine.*has)())
+        return;
+    zelk::LogMessage message{};
+    bool more = true;
+    while (more) {
+        more = (engine.*fetch)(&message) != 0;
+        const QString text = QString::fromLatin1(message.MsgText, qstrnlen(message.MsgText, sizeof message.MsgText));
+        if (!text.isEmpty())
+            print(stdout, QStringLiteral("%1: %2").arg(QLatin1String(kind), text));
+    }
+}
+
+// What a user runs when the program does not start.
+int checkEngine(const QString& programFolder)
+{
+    const zelk::LoadOutcome outcome = zelk::LibraryEngine::open(programFolder);
+    if (!outcome.Engine) {
+        print(stderr, outcome.message());
+        return Failure;
+    }
+    zelk::IEngine& engine = *outcome.Engine;
+    print(stdout, QStringLiteral("Engine library: %1").arg(outcome.File));
+    engine.InitDll();
+    auto info = std::make_unique<zelk::PhysicalPortInfo>();
+    const bool answered = engine.CallGetPhysicalPortInfo(info.get()) != 0;
+    if (answered)
+        print(stdout, QStringLiteral("Device: %1 (%2 digital ports, %3 analog ports)")
+                          .arg(zelk::fixedText(info->DeviceName).trimmed())
+                          .arg(info->DigitalPortCount)
+                          .arg(info->AnalogPortCount));
+    printMessages("info", engine, &zelk::IEngine::CallHasInfoMsgs, &zelk::IEngine::CallFetchInfoMsg);
+    printMessages("critical", engine, &zelk::IEngine::CallHasCriticalMsgs, &zelk::IEngine::CallFetchCriticalMsg);
+    engine.CallStopExecution();
+    engine.CallTerminate();
+    if (!answered) {
+        print(stderr, QStringLiteral("The engine reports no device."));
+        return Failure;
+    }
+    return Success;
+}
+
+int runPanel(QApplication& app)
+{
     zelk::QtPrompts prompts;
-    QString reason;
-    auto engine = zelk::LibraryEngine::load(&reason, QCoreApplication::applicationDirPath());
-    if (!engine) {
+    zelk::LoadOutcome outcome = zelk::LibraryEngine::open(QCoreApplication::applicationDirPath());
+    if (!outcome.Engine) {
         // Nothing works without the engine: say why and stop, rather than
         // show a window whose every button fails.
-        prompts.showError(QStringLiteral("Cannot load the engine library %1:\n%2")
-                              .arg(zelk::LibraryEngine::libraryBaseName(), reason));
-        return 1;
+        print(stderr, outcome.message());
+        prompts.showError(outcome.message());
+        return Failure;
     }
-    engine->setMissingRoutineHandler([&prompts](const QString& routine) {
-        prompts.showError(QStringLiteral("The engine library has no routine %1").arg(routine));
-    });
-
-    zelk::ZelkMain window(*engine, prompts);
-    window.setEngineLibraryPath(engine->fileName());
+    zelk::ZelkMain window(*outcome.Engine, prompts);
+    window.setEngineLibraryPath(outcome.File);
     prompts.setOwner(&window);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.endProgram(); });
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(zelk::AppTitle);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELK_VERSION));
+
+    if (runsWithoutWindow(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        CommandLine line(QCoreApplication::applicationDirPath());
+        if (const int status = line.parse(QCoreApplication::arguments()); status >= 0)
+            return status;
+        return checkEngine(QCoreApplication::applicationDirPath());
+    }
+    // Qt takes its own options (-platform, -style, ...) out of the line first.
+    QApplication app(argc, argv);
+    CommandLine line(QCoreApplication::applicationDirPath());
+    if (const int status = line.parse(QCoreApplication::arguments()); status >= 0)
+        return status;
+    return runPanel(app);
 }

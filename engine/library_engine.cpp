@@ -1,47 +1,149 @@
 #include "engine/library_engine.h"
 
+#include "engine/elf_check.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
 
 namespace zelk {
 
-std::unique_ptr<LibraryEngine> LibraryEngine::load(QString* error, const QString& folder)
+namespace {
+
+// The system's library path as the loader reads it: LD_LIBRARY_PATH, the
+// folders named in /etc/ld.so.conf.d, then the trusted defaults. The file is
+// looked for here rather than left to dlopen, so the file checked is the
+// file loaded.
+QStringList systemLibraryFolders()
 {
-    std::unique_ptr<LibraryEngine> engine(new LibraryEngine);
-    QStringList reasons;
-    // QLibrary adds the platform's prefix and suffix (libPlexa.so, Plexa.dll).
-    const QStringList candidates = {QDir(folder).filePath(libraryBaseName()), libraryBaseName()};
-    for (const QString& candidate : candidates) {
-        engine->m_library.setFileName(candidate);
-        if (engine->m_library.load())
-            return engine;
-        reasons << engine->m_library.errorString();
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << folder;
+    const QDir conf(QStringLiteral("/etc/ld.so.conf.d"));
+    for (const QString& name : conf.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name)) {
+        QFile file(conf.filePath(name));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().section(QLatin1Char('#'), 0, 0).trimmed();
+            if (line.startsWith(QLatin1Char('/')))
+                folders << line;
+        }
     }
+    folders << QStringLiteral("/lib") << QStringLiteral("/usr/lib");
+    folders.removeDuplicates();
+    return folders;
+}
+
+} // namespace
+
+QString LoadOutcome::message() const
+{
+    switch (Problem) {
+    case LoadProblem::None:
+        return {};
+    case LoadProblem::NotFound:
+    case LoadProblem::NotLoaded:
+        return QStringLiteral("Cannot load the engine library %1:\n%2").arg(LibraryEngine::libraryBaseName(), Reason);
+    case LoadProblem::Damaged:
+        return QStringLiteral("The engine library %1 is damaged: %2.").arg(File, Reason);
+    case LoadProblem::MissingRoutines:
+        return QStringLiteral("The engine library %1 lacks %2 of its %3 routines:\n%4")
+            .arg(File)
+            .arg(Missing.size())
+            .arg(EngineRoutineCount)
+            .arg(Missing.join(QLatin1Char('\n')));
+    }
+    return {};
+}
+
+QString LibraryEngine::libraryFileName()
+{
+#if defined(Q_OS_WIN)
+    return libraryBaseName() + QStringLiteral(".dll");
+#else
+    return QStringLiteral("lib") + libraryBaseName() + QStringLiteral(".so");
+#endif
+}
+
+QStringList LibraryEngine::searchFolders(const QString& programFolder)
+{
+    const QDir program(programFolder);
+    return {QDir::cleanPath(program.absolutePath()),
+            QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../lib/zelk"))),
+            QStringLiteral("the system library path")};
+}
+
+LoadOutcome LibraryEngine::open(const QString& programFolder)
+{
+    QStringList places = searchFolders(programFolder);
+    places.removeLast();
+    places << systemLibraryFolders();
+
+    LoadOutcome outcome;
+    for (const QString& folder : places) {
+        const QFileInfo file(QDir(folder).filePath(libraryFileName()));
+        if (!file.exists())
+            continue;
+        outcome.File = file.absoluteFilePath();
+#if !defined(Q_OS_WIN)
+        outcome.Reason = elfProblem(outcome.File);
+        if (!outcome.Reason.isEmpty()) {
+            outcome.Problem = LoadProblem::Damaged;
+            return outcome;
+        }
+#endif
+        std::unique_ptr<LibraryEngine> engine(new LibraryEngine);
+        engine->m_library.setFileName(outcome.File);
+        if (!engine->m_library.load()) {
+            outcome.Problem = LoadProblem::NotLoaded;
+            outcome.Reason = engine->m_library.errorString();
+            return outcome;
+        }
+        outcome.Missing = engine->resolveAll();
+        if (!outcome.Missing.isEmpty()) {
+            outcome.Problem = LoadProblem::MissingRoutines;
+            engine->m_library.unload();
+            return outcome;
+        }
+        outcome.Engine = std::move(engine);
+        return outcome;
+    }
+    outcome.Problem = LoadProblem::NotFound;
+    outcome.Reason = QStringLiteral("no %1 in %2, %3 or the system library path (%4)")
+                         .arg(libraryFileName(), searchFolders(programFolder).at(0),
+                              searchFolders(programFolder).at(1), systemLibraryFolders().join(QLatin1Char(':')));
+    return outcome;
+}
+
+std::unique_ptr<LibraryEngine> LibraryEngine::load(QString* error, const QString& programFolder)
+{
+    LoadOutcome outcome = open(programFolder);
     if (error)
-        *error = reasons.join(QLatin1Char('\n'));
-    return nullptr;
+        *error = outcome.message();
+    return std::move(outcome.Engine);
 }
 
-QFunctionPointer LibraryEngine::resolve(Routine routine, const char* name)
+QStringList LibraryEngine::resolveAll()
 {
-    Slot& slot = m_slots[static_cast<std::size_t>(routine)];
-    if (!slot.lookedUp) {
-        slot.lookedUp = true;
-        slot.function = m_library.resolve(name);
-        if (!slot.function && m_onMissing)
-            m_onMissing(QString::fromLatin1(name));
-    }
-    return slot.function;
+    QStringList missing;
+#define ZELK_RESOLVE_ROUTINE(result, name, params, args)                                  \
+    m_routines[static_cast<std::size_t>(Routine::name)] = m_library.resolve(#name);       \
+    if (!m_routines[static_cast<std::size_t>(Routine::name)])                             \
+        missing << QStringLiteral(#name);
+    ZELK_ENGINE_ROUTINES(ZELK_RESOLVE_ROUTINE)
+#undef ZELK_RESOLVE_ROUTINE
+    return missing;
 }
 
-// A missing routine answers as a refusal: 0 for a byte, nothing for void.
-#define ZELK_DEFINE_ROUTINE(result, name, params, args)                          \
-    result LibraryEngine::name params                                            \
-    {                                                                            \
-        using Function = result(PLEXA_CALL*) params;                             \
-        const auto function = reinterpret_cast<Function>(resolve(Routine::name, #name)); \
-        if (!function)                                                           \
-            return result();                                                     \
-        return function args;                                                    \
+// Every routine was found at load, or there is no engine object.
+#define ZELK_DEFINE_ROUTINE(result, name, params, args)                                            \
+    result LibraryEngine::name params                                                              \
+    {                                                                                              \
+        using Function = result(PLEXA_CALL*) params;                                               \
+        return reinterpret_cast<Function>(m_routines[static_cast<std::size_t>(Routine::name)]) args; \
     }
 ZELK_ENGINE_ROUTINES(ZELK_DEFINE_ROUTINE)
 #undef ZELK_DEFINE_ROUTINE

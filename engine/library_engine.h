@@ -1,31 +1,49 @@
 // The engine library, loaded by name at run time.
 //
-// Looks for Plexa in the executable's folder first, then on the system's
-// library path. Each routine is looked up at its first call and never
-// before; a routine the library lacks is reported once, and every call of it
-// then counts as a refusal (result 0).
+// Looks for it in the executable's folder, then in ../lib/zelk/ beside that
+// folder (where it is installed), then on the system's library path. The
+// file found first is checked (an ELF shared object as long as its headers
+// say, since a file cut short crashes the system loader) and loaded, and
+// every routine is looked up at once: a library that lacks any is refused
+// whole, so the panel never shows a window whose buttons fail.
 #pragma once
 
 #include "engine/iengine.h"
 
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 namespace zelk {
 
+class LibraryEngine;
+
+enum class LoadProblem { None, NotFound, NotLoaded, Damaged, MissingRoutines };
+
+struct LoadOutcome {
+    std::unique_ptr<LibraryEngine> Engine; // null unless Problem is None
+    LoadProblem Problem = LoadProblem::None;
+    QString File;        // the file loaded, or the one at fault
+    QString Reason;      // why the file found was refused, or where none was found
+    QStringList Missing; // the routines the library lacks
+    // What to tell the user when Problem is not None.
+    QString message() const;
+};
+
 class LibraryEngine final : public IEngine {
 public:
-    using MissingRoutineHandler = std::function<void(const QString& routineName)>;
+    static LoadOutcome open(const QString& programFolder);
+    // The same, for callers that only need the engine or the reason.
+    static std::unique_ptr<LibraryEngine> load(QString* error, const QString& programFolder);
 
-    // Null with a reason in `error` when the library cannot be loaded.
-    static std::unique_ptr<LibraryEngine> load(QString* error, const QString& folder);
+    // The places looked in, in order; the last is the system's library path.
+    static QStringList searchFolders(const QString& programFolder);
     static QString libraryBaseName() { return QStringLiteral("Plexa"); }
+    static QString libraryFileName();
 
-    void setMissingRoutineHandler(MissingRoutineHandler handler) { m_onMissing = std::move(handler); }
     QString fileName() const { return m_library.fileName(); }
 
 #define ZELK_OVERRIDE_ROUTINE(result, name, params, args) result name params override;
@@ -42,16 +60,11 @@ private:
         Count
     };
 
-    QFunctionPointer resolve(Routine routine, const char* name);
-
-    struct Slot {
-        QFunctionPointer function = nullptr;
-        bool lookedUp = false;
-    };
+    // Looks every routine up; the names of those the library lacks.
+    QStringList resolveAll();
 
     QLibrary m_library;
-    std::array<Slot, static_cast<std::size_t>(Routine::Count)> m_slots{};
-    MissingRoutineHandler m_onMissing;
+    std::array<QFunctionPointer, static_cast<std::size_t>(Routine::Count)> m_routines{};
 };
 
 } // namespace zelk

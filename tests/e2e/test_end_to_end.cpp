@@ -58,7 +58,6 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
     std::unique_ptr<LibraryEngine> m_engine;
-    QStringList m_missing;
 
     std::unique_ptr<ZelkMain> newWindow(FakePrompts& prompts)
     {
@@ -83,13 +82,11 @@ private Q_SLOTS:
         QString error;
         m_engine = LibraryEngine::load(&error, QCoreApplication::applicationDirPath());
         QVERIFY2(m_engine, qPrintable(error));
-        m_engine->setMissingRoutineHandler([this](const QString& name) { m_missing << name; });
     }
 
     void cleanup()
     {
         m_engine->CallStopExecution();
-        QVERIFY2(m_missing.isEmpty(), qPrintable(m_missing.join(QLatin1Char(' '))));
     }
 
     void transferFunctionShowsItsRealisation()

@@ -1,11 +1,2 @@
-// An engine library that has InitDll and nothing else.
-#include <cstdint>
-
-extern "C" {
-__attribute__((visibility("default"))) int PartialInitCount = 0;
-}
-
-extern "C" __attribute__((visibility("default"))) void InitDll()
-{
-    ++PartialInitCount;
-}
+// An engine library that has InitDll and none of the other routines.
+extern "C" __attribute__((visibility("default"))) void InitDll() {}

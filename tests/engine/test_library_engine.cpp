@@ -1,66 +1,144 @@
-// The run-time loader against real shared libraries: the built engine, a
-// library that lacks routines, and a folder with no library at all.
+// The run-time loader against real files laid out as a build or an
+// installation would: the built engine, a library that lacks routines, a
+// library cut short, a file that is no library, and none at all.
 #include "engine/library_engine.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelk;
 
+namespace {
+
+enum class Kind { None, Engine, Partial, CutShort, Text };
+
+const QString ProgramFolder = QStringLiteral("bin");
+const QString InstalledFolder = QStringLiteral("lib/zelk");
+
+QString builtEngine()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(LibraryEngine::libraryFileName());
+}
+
+// Puts a file of the given kind at folder/libPlexa.so under root.
+bool place(const QDir& root, const QString& folder, Kind kind)
+{
+    if (kind == Kind::None)
+        return true;
+    if (!root.mkpath(folder))
+        return false;
+    const QString target = root.filePath(folder + QLatin1Char('/') + LibraryEngine::libraryFileName());
+    switch (kind) {
+    case Kind::Engine:
+        return QFile::copy(builtEngine(), target);
+    case Kind::Partial:
+        return QFile::copy(QDir(QStringLiteral(PARTIAL_ENGINE_DIR)).filePath(LibraryEngine::libraryFileName()),
+                           target);
+    case Kind::CutShort:
+    case Kind::Text: {
+        QFile source(builtEngine());
+        QFile out(target);
+        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        // A partial copy, as a full disk or an interrupted download leaves it.
+        const QByteArray bytes = kind == Kind::CutShort ? source.read(128 * 1024) : QByteArray("not a library\n");
+        return out.write(bytes) == bytes.size() && out.flush();
+    }
+    case Kind::None:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 class TestLibraryEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // First: once a libPlexa.so is loaded, the system finds it by name.
-    void missingLibraryNamesTheReason()
-    {
-        QTemporaryDir empty;
-        QString error;
-        QVERIFY(!LibraryEngine::load(&error, empty.path()));
-        QVERIFY(!error.isEmpty());
-    }
-
-    void loadsFromTheProgramsFolder()
-    {
-        QString error;
-        auto engine = LibraryEngine::load(&error, QCoreApplication::applicationDirPath());
-        QVERIFY2(engine, qPrintable(error));
-        QVERIFY(engine->fileName().startsWith(QCoreApplication::applicationDirPath()));
-        QStringList missing;
-        engine->setMissingRoutineHandler([&](const QString& name) { missing << name; });
-        engine->InitDll();
-        PhysicalPortInfo info{};
-        QVERIFY(engine->CallGetPhysicalPortInfo(&info) != 0);
-        engine->CallTerminate();
-        QVERIFY(missing.isEmpty());
-    }
-
-    // A routine the library lacks is reported once and refuses every call.
-    void missingRoutineReportedOnce()
-    {
-        QString error;
-        auto engine = LibraryEngine::load(&error, QStringLiteral(PARTIAL_ENGINE_DIR));
-        QVERIFY2(engine, qPrintable(error));
-        QStringList missing;
-        engine->setMissingRoutineHandler([&](const QString& name) { missing << name; });
-
-        engine->InitDll();
-        engine->InitDll();
-        QLibrary same(engine->fileName());
-        QVERIFY(same.load());
-        const int* initCount = reinterpret_cast<const int*>(same.resolve("PartialInitCount"));
-        QVERIFY(initCount);
-        QCOMPARE(*initCount, 2);
-
-        StateSpacePlant plant{};
-        QCOMPARE(engine->CallGetPlant(&plant), std::uint8_t{0});
-        QCOMPARE(engine->CallGetPlant(&plant), std::uint8_t{0});
-        QCOMPARE(engine->CallHasInfoMsgs(), std::uint8_t{0});
-        engine->CallStartExecution();
-        QCOMPARE(missing, QStringList({"CallGetPlant", "CallHasInfoMsgs", "CallStartExecution"}));
-    }
+    void findsChecksAndLoads_data();
+    void findsChecksAndLoads();
+    void lackingRoutinesAreListedInOneMessage();
+    void helpListsTheSearchOrder();
 };
+
+void TestLibraryEngine::findsChecksAndLoads_data()
+{
+    QTest::addColumn<Kind>("inProgramFolder");
+    QTest::addColumn<Kind>("installed");
+    QTest::addColumn<LoadProblem>("problem");
+    QTest::addColumn<QString>("loadedFrom"); // the folder of the file loaded or refused
+    QTest::addColumn<QString>("saying");
+
+    QTest::newRow("beside the program") << Kind::Engine << Kind::None << LoadProblem::None << ProgramFolder << "";
+    QTest::newRow("installed in ../lib/zelk")
+        << Kind::None << Kind::Engine << LoadProblem::None << InstalledFolder << "";
+    QTest::newRow("the program's folder first")
+        << Kind::Engine << Kind::Partial << LoadProblem::None << ProgramFolder << "";
+    QTest::newRow("none anywhere") << Kind::None << Kind::None << LoadProblem::NotFound << ""
+                                   << "Cannot load the engine library Plexa:\nno libPlexa.so in ";
+    QTest::newRow("cut short") << Kind::CutShort << Kind::None << LoadProblem::Damaged << ProgramFolder
+                               << "is damaged: it is 131072 bytes long, but its program headers need ";
+    QTest::newRow("not a library") << Kind::Text << Kind::None << LoadProblem::Damaged << ProgramFolder
+                                   << "is damaged: it is not an ELF shared object.";
+    // A damaged file is reported, not passed over for another one.
+    QTest::newRow("damaged in front of a sound one")
+        << Kind::CutShort << Kind::Engine << LoadProblem::Damaged << ProgramFolder << "is damaged";
+    QTest::newRow("installed one lacks routines")
+        << Kind::None << Kind::Partial << LoadProblem::MissingRoutines << InstalledFolder << "lacks 39 of its 40";
+}
+
+void TestLibraryEngine::findsChecksAndLoads()
+{
+    QFETCH(Kind, inProgramFolder);
+    QFETCH(Kind, installed);
+    QFETCH(LoadProblem, problem);
+    QFETCH(QString, loadedFrom);
+    QFETCH(QString, saying);
+
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(ProgramFolder));
+    QVERIFY(place(root, ProgramFolder, inProgramFolder));
+    QVERIFY(place(root, InstalledFolder, installed));
+
+    const LoadOutcome outcome = LibraryEngine::open(root.filePath(ProgramFolder));
+    QCOMPARE(outcome.Problem, problem);
+    QCOMPARE(bool(outcome.Engine), problem == LoadProblem::None);
+    if (!loadedFrom.isEmpty())
+        QCOMPARE(outcome.File, root.filePath(loadedFrom + QLatin1Char('/') + LibraryEngine::libraryFileName()));
+    QVERIFY2(outcome.message().contains(saying), qPrintable(outcome.message()));
+    if (outcome.Engine) {
+        QVERIFY(outcome.message().isEmpty());
+        outcome.Engine->InitDll();
+        PhysicalPortInfo info{};
+        QVERIFY(outcome.Engine->CallGetPhysicalPortInfo(&info) != 0);
+        outcome.Engine->CallTerminate();
+    }
+}
+
+// One box names every routine the library lacks, instead of a box per
+// routine and then a window whose buttons fail.
+void TestLibraryEngine::lackingRoutinesAreListedInOneMessage()
+{
+    const LoadOutcome outcome = LibraryEngine::open(QStringLiteral(PARTIAL_ENGINE_DIR));
+    QCOMPARE(outcome.Problem, LoadProblem::MissingRoutines);
+    QCOMPARE(outcome.Missing.size(), EngineRoutineCount - 1);
+    QVERIFY(!outcome.Missing.contains(QStringLiteral("InitDll")));
+    const QStringList lines = outcome.message().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("The engine library %1 lacks 39 of its 40 routines:").arg(outcome.File));
+    QCOMPARE(lines.mid(1), outcome.Missing);
+    QCOMPARE(outcome.Missing.first(), QStringLiteral("CleanUpDll"));
+    QCOMPARE(outcome.Missing.last(), QStringLiteral("CallFetchIOMsg"));
+}
+
+void TestLibraryEngine::helpListsTheSearchOrder()
+{
+    QCOMPARE(LibraryEngine::searchFolders(QStringLiteral("/opt/zelk/bin")),
+             QStringList({"/opt/zelk/bin", "/opt/zelk/lib/zelk", "the system library path"}));
+}
 
 QTEST_GUILESS_MAIN(TestLibraryEngine)
 #include "test_library_engine.moc"

@@ -1,0 +1,108 @@
+// zelk --help, --version and --check-engine, run as processes: from the build
+// folder, where the engine sits beside the program, and from copies of the
+// program in folders with no engine or a damaged one.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int Status = -1;
+    QString Out, Err;
+};
+
+Run run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.Status = process.exitCode();
+    result.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.Err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+QString built(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fromTheBuildFolder_data();
+    void fromTheBuildFolder();
+    void checkEngineSaysWhyNone_data();
+    void checkEngineSaysWhyNone();
+};
+
+void TestCommandLine::fromTheBuildFolder_data()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("ZELK " ZELK_VERSION "\n") << "";
+    QTest::newRow("help shows the search order")
+        << QStringList{"--help"} << 0
+        << QStringLiteral("  1. %1\n  2. %2\n  3. the system library path\n")
+               .arg(folder, QDir::cleanPath(folder + QStringLiteral("/../lib/zelk")))
+        << "";
+    QTest::newRow("check engine") << QStringList{"--check-engine"} << 0
+                                  << QStringLiteral("Engine library: %1\nDevice: SIMDAQ (")
+                                         .arg(built(QStringLiteral("libPlexa.so")))
+                                  << "";
+    QTest::newRow("unknown option") << QStringList{"--chek-engine"} << 2 << ""
+                                    << QStringLiteral("Unknown option 'chek-engine'.\n");
+}
+
+void TestCommandLine::fromTheBuildFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run result = run(built(QStringLiteral("zelk")), arguments);
+    QCOMPARE(result.Status, status);
+    QVERIFY2(result.Out.contains(out), qPrintable(result.Out));
+    QVERIFY2(result.Err.contains(err), qPrintable(result.Err));
+}
+
+void TestCommandLine::checkEngineSaysWhyNone_data()
+{
+    QTest::addColumn<QByteArray>("library"); // what lies beside the program; empty: nothing
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("no engine") << QByteArray() << QStringLiteral("Cannot load the engine library Plexa:\nno libPlexa.so in ");
+    QTest::newRow("damaged engine") << QByteArray("\x7f" "ELF cut") << QStringLiteral("is damaged: ");
+}
+
+void TestCommandLine::checkEngineSaysWhyNone()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QString, saying);
+    QTemporaryDir dir;
+    const QString program = QDir(dir.path()).filePath(QStringLiteral("zelk"));
+    QVERIFY(QFile::copy(built(QStringLiteral("zelk")), program));
+    if (!library.isEmpty()) {
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("libPlexa.so")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(library), library.size());
+        file.close();
+    }
+    const Run result = run(program, {QStringLiteral("--check-engine")});
+    QCOMPARE(result.Status, 1);
+    QVERIFY2(result.Err.contains(saying), qPrintable(result.Err));
+    QVERIFY(result.Out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
