@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 using namespace zelk;
 using namespace zelk::test;
@@ -139,6 +141,54 @@ private Q_SLOTS:
         // The engine's account of the run reaches the info list.
         window->onUpdateInfoTimer();
         QVERIFY(!main.lines("InfoMsgList").isEmpty());
+        QVERIFY(prompts.errors().isEmpty());
+    }
+
+    // Chosen by the environment at InitDll, the Modbus device's ports are
+    // what the physical-port view lists.
+    void modbusDeviceShowsItsPorts()
+    {
+        struct Environment {
+            Environment() { setenv("PLEXA_DEVICE", "modbus", 1); }
+            ~Environment()
+            {
+                unsetenv("PLEXA_DEVICE");
+                unsetenv("PLEXA_MODBUS_LISTEN");
+            }
+        } environment;
+
+        // Test programs run in parallel, each on ports of its own; one
+        // another program holds is passed over.
+        const char* base = std::getenv("ZELK_TEST_PORT_BASE");
+        const int first = base ? std::atoi(base) : 20000 + static_cast<int>(getpid() % 2000) * 16;
+        FakePrompts prompts;
+        std::unique_ptr<ZelkMain> window;
+        QString listen;
+        for (int port = first; port < first + 32; ++port) {
+            listen = QStringLiteral("127.0.0.1:%1").arg(port);
+            setenv("PLEXA_MODBUS_LISTEN", listen.toLatin1().constData(), 1);
+            window = newWindow(prompts);
+            DialogDriver main(*window);
+            main.click("GetPhyPortsBtn");
+            if (main.lines("PhyPortList").value(0) == QLatin1String("Data Acq Device: MBTCP"))
+                break;
+        }
+        DialogDriver main(*window);
+        QStringList expected{"Data Acq Device: MBTCP", "  Analog Ports"};
+        for (int i = 0; i < 16; ++i)
+            expected << QStringLiteral("    A%1%2").arg(i < 8 ? 'I' : 'O').arg(i % 8)
+                     << (i < 8 ? "      Input Port" : "      Output Port") << "      Max Voltage = 10V"
+                     << "      Min Voltage = -10V" << "      Updates every 0 ms";
+        expected << "  Digital Ports"
+                 << "    DI0" << "      Input Port" << "      Port Width: 16 bits" << "      Updates every 0 ms"
+                 << "    DO0" << "      Output Port" << "      Port Width: 16 bits" << "      Updates every 0 ms";
+        QCOMPARE(main.lines("PhyPortList"), expected);
+
+        window->onUpdateInfoTimer();
+        QVERIFY2(main.lines("InfoMsgList").contains(QStringLiteral("Simulated engine ready: device MBTCP, Modbus TCP "
+                                                                   "server on %1, floats high word first")
+                                                        .arg(listen)),
+                 qPrintable(main.lines("InfoMsgList").join(QLatin1Char('\n'))));
         QVERIFY(prompts.errors().isEmpty());
     }
 };
