@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Retakes the user guide's pictures (docs/images/): the panel on a virtual
 # 1366 x 768 screen with no window manager, driven by xdotool clicks at the
-# buttons' places, each dialog saved on its own.
+# buttons' places (x y in the main window, which opens at the screen's top
+# left: move them when its layout changes), each dialog saved on its own.
 #   scripts/screenshots.sh [screenshot.sh]    (default ../shared/tools/screenshot.sh)
 # Needs xvfb, imagemagick and xdotool; build first (cmake --build --preset default).
 set -euo pipefail
@@ -43,25 +44,25 @@ dialog() {
 }
 
 # The file-name box, then the first run: plant, port map, start.
-click 382 259
+click 381 240
 save "$(top)" file-name-box
 answer "$examples/dc_motor.txt"
-click 148 328
+click 146 309
 answer "$examples/dc_motor.prt"
-click 846 259                 # Get Phy Ports
-click 290 346 0.5              # the pseudo port u: its info
-click 50 21 4                 # Start; let the IO list fill
+click 848 240                 # Get Phy Ports
+click 290 327 0.5             # the pseudo port u: its info
+click 48 38 4                 # Start; let the IO list fill
 save "$main" main-window
-click 50 49                   # Stop
+click 48 66                   # Stop
 
-dialog 205 50 state-space-dialog
-dialog 154 106 tf-dialog
-dialog 154 78 zpk-dialog
-dialog 254 106 tf-matrix-dialog
-dialog 254 78 zpk-matrix-dialog
-dialog 154 134 nonlinear-dialog 442 46   # Esc keeps a long entry here
-dialog 254 134 initial-conditions-dialog
-dialog 154 162 discretization-dialog 136 99   # Esc does nothing in these
-dialog 50 133 io-method-dialog 136 148
-dialog 234 328 pseudo-port-dialog
-dialog 1002 259 schedule-dialog
+dialog 203 67 state-space-dialog
+dialog 152 123 tf-dialog
+dialog 152 95 zpk-dialog
+dialog 252 123 tf-matrix-dialog
+dialog 252 95 zpk-matrix-dialog
+dialog 152 151 nonlinear-dialog 442 46   # Esc keeps a long entry here
+dialog 252 151 initial-conditions-dialog
+dialog 152 179 discretization-dialog 136 99   # Esc does nothing in these
+dialog 48 150 io-method-dialog 136 148
+dialog 232 309 pseudo-port-dialog
+dialog 1003 240 schedule-dialog
