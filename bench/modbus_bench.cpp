@@ -73,9 +73,8 @@ std::unique_ptr<ModbusDevice> openDevice(MessageSink& sink, int& port)
     for (port = firstPort(); port < firstPort() + 64; ++port) {
         ModbusSettings s;
         s.Port = port;
-        std::string why;
-        if (auto device = ModbusDevice::open(s, sink, why))
-            return device;
+        if (auto device = ModbusDevice::open(s, sink))
+            return std::move(*device);
     }
     return nullptr;
 }

@@ -241,7 +241,10 @@ void BM_LoggedRun20kHz(benchmark::State& state)
     long lines = 0;
     for (auto _ : state) {
         Runner runner(sink);
-        runner.enableIoLog(path);
+        if (!runner.enableIoLog(path)) {
+            state.SkipWithError("the IO log cannot be opened");
+            break;
+        }
         runner.start(benchConfig(20000));
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, runFor / 4)));
         const long early = residentKb();

@@ -134,11 +134,13 @@ BENCHMARK(BM_NonlinearLinearisation);
 void BM_PlantFileRoundTrip(benchmark::State& state)
 {
     const auto plant = plexa::plantFromZpk(twelvePoleZpk());
-    if (!plant || !plexa::parsePlantFile(plexa::splitText(plexa::plantFileText(*plant.Value))))
+    if (!plant || !plexa::parsePlantFile(*plexa::splitText(plexa::plantFileText(*plant)))) {
         state.SkipWithError("refused");
+        return;
+    }
     for (auto _ : state) {
-        const std::string text = plexa::plantFileText(*plant.Value);
-        benchmark::DoNotOptimize(plexa::parsePlantFile(plexa::splitText(text)));
+        const std::string text = plexa::plantFileText(*plant);
+        benchmark::DoNotOptimize(plexa::parsePlantFile(*plexa::splitText(text)));
     }
 }
 BENCHMARK(BM_PlantFileRoundTrip);

@@ -128,7 +128,7 @@ void Device::resetSchedule()
 void Device::fill(zelk::PhysicalPortInfo& info) const noexcept
 {
     info = zelk::PhysicalPortInfo{};
-    writeName(info.DeviceName, name(), NameEnd::Terminated);
+    writeName(info.DeviceName, name());
     for (const auto& port : m_ports) {
         if (port.IsAnalog) {
             auto& out = info.AnalogPorts[info.AnalogPortCount++];
@@ -136,13 +136,13 @@ void Device::fill(zelk::PhysicalPortInfo& info) const noexcept
             out.Direction = port.Direction;
             out.MaxVoltage = static_cast<float>(port.MaxVoltage);
             out.MinVoltage = static_cast<float>(port.MinVoltage);
-            writeName(out.Name, port.Name, NameEnd::Terminated);
+            writeName(out.Name, port.Name);
         } else {
             auto& out = info.DigitalPorts[info.DigitalPortCount++];
             out.UpdatePeriodMs = port.UpdatePeriodMs;
             out.Direction = port.Direction;
             out.WidthBits = port.WidthBits;
-            writeName(out.Name, port.Name, NameEnd::Terminated);
+            writeName(out.Name, port.Name);
         }
     }
 }

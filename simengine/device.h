@@ -7,6 +7,7 @@
 #pragma once
 
 #include "abi/records.h"
+#include "simengine/limits.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,6 @@ namespace plexa {
 
 inline constexpr std::string_view DeviceName = "SIMDAQ";
 inline constexpr std::string_view ModbusDeviceName = "MBTCP";
-inline constexpr int DefaultUpdatePeriodMs = 10;
-inline constexpr int MinUpdatePeriodMs = 1;
 
 // Test signals, by RunPhysicalPort::SignalIndex.
 enum TestSignal : int {

@@ -1,5 +1,6 @@
 #include "simengine/engine.h"
 
+#include "simengine/limits.h"
 #include "simengine/names.h"
 #include "simengine/plant_file.h"
 #include "simengine/port_file.h"
@@ -57,10 +58,10 @@ Engine& Engine::instance()
     return engine;
 }
 
-bool Engine::refuse(const std::string& why)
+std::uint8_t Engine::refused(const Refusal& refusal)
 {
-    m_messages.critical(why);
-    return false;
+    m_messages.critical(refusal.Why);
+    return 0;
 }
 
 void Engine::note(const std::string& text)
@@ -68,17 +69,24 @@ void Engine::note(const std::string& text)
     m_messages.info(text);
 }
 
-bool Engine::refuseWhileRunning(const char* what)
+EngineState Engine::state() const noexcept
 {
-    if (!m_runner->running())
-        return false;
-    refuse(std::string(what) + " refused: the run is under way; stop it first");
-    return true;
+    return m_runner->running() ? Running : Idle;
+}
+
+bool Engine::admitted(Routine routine)
+{
+    const EngineState now = state();
+    if (allowedIn(routine, now))
+        return true;
+    refused(because(now == Running ? "the run is under way; stop it first" : "no run is under way")
+                .under(std::string(routineRule(routine).Action) + " refused"));
+    return false;
 }
 
 void Engine::internalError(const char* routine, const char* what)
 {
-    m_messages.critical(std::string(routine) + " failed inside the engine: " + what);
+    refused(because(what).under(std::string(routine) + " failed inside the engine"));
 }
 
 // ---- life cycle ---------------------------------------------------------
@@ -111,8 +119,8 @@ void Engine::chooseDevice()
 {
     m_modbus.reset(); // an earlier server lets go of its address first
     ChosenDevice chosen = openDevice(deviceRequestFromEnvironment(), m_messages);
-    if (!chosen.Problem.empty())
-        refuse(chosen.Problem);
+    if (chosen.Problem)
+        refused(*chosen.Problem);
     m_device = std::move(chosen.Ports);
     m_modbus = std::move(chosen.Modbus);
     note("Simulated engine ready: device " + std::string(m_device.name()) + chosen.ReadyText);
@@ -178,13 +186,11 @@ RunConfig Engine::runConfig() const
     return config;
 }
 
-PreparedRun Engine::prepareRun(std::string& why) const
+Result<PreparedRun> Engine::prepareRun() const
 {
-    if (!m_plant) {
-        why = "no plant is set";
-        return {};
-    }
-    return m_runner->prepare(runConfig(), why);
+    if (!m_plant)
+        return because("no plant is set");
+    return m_runner->prepare(runConfig());
 }
 
 void Engine::CallStartExecution()
@@ -194,17 +200,16 @@ void Engine::CallStartExecution()
         note("Already running");
         return;
     }
-    std::string why;
-    PreparedRun run = prepareRun(why);
+    Result<PreparedRun> run = prepareRun();
     if (!run) {
-        refuse("Cannot start: " + why);
+        refused(run.refusal().under("Cannot start"));
         return;
     }
-    for (const auto& pseudo : run.config().PseudoPorts)
+    for (const auto& pseudo : run->config().PseudoPorts)
         if (pseudo.PlantIndex < 0)
             note("Pseudo port " + nameOf(pseudo.Spec.Name) + " carries no plant signal: the plant has no " +
                  (pseudo.Spec.IsInput ? "input" : "output") + " of that name");
-    m_runner->start(std::move(run));
+    m_runner->start(std::move(*run));
 }
 
 void Engine::CallStopExecution()
@@ -216,42 +221,39 @@ void Engine::CallStopExecution()
 void Engine::CallRequestIOUpdate()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_runner->running()) {
-        refuse("IO update request refused: no run is under way");
+    if (!admitted(Routine::CallRequestIOUpdate))
         return;
-    }
     m_runner->requestIoUpdate();
 }
 
 std::uint8_t Engine::CallIsReadyForExecution()
 {
     std::lock_guard lock(m_mutex);
-    std::string why;
-    if (!prepareRun(why))
-        return refuse("Not ready for execution: " + why);
+    if (auto run = prepareRun(); !run)
+        return refused(run.refusal().under("Not ready for execution"));
     return 1;
 }
 
 // ---- plant ----------------------------------------------------------------
 
-std::uint8_t Engine::setPlant(const Checked<StoredPlant>& plant, const char* form)
+std::uint8_t Engine::setPlant(const Result<StoredPlant>& plant, const char* form)
 {
     if (!plant)
-        return refuse(std::string("Plant refused (") + form + "): " + plant.Why);
-    m_plant = *plant.Value;
+        return refused(plant.refusal().under(std::string("Plant refused (") + form + ")"));
+    m_plant = *plant;
     note(std::string("Plant set from ") + form + ": " + describe(*m_plant));
     return 1;
 }
 
-#define PLEXA_SET_PLANT(routine, Record, convert, form)                           \
-    std::uint8_t Engine::routine(zelk::Record* plant)                               \
-    {                                                                               \
-        std::lock_guard lock(m_mutex);                                              \
-        if (plant == nullptr)                                                       \
-            return refuse(std::string("Plant refused (") + form + "): no record given"); \
-        if (refuseWhileRunning("Setting the plant"))                                \
-            return 0;                                                               \
-        return setPlant(convert(*plant), form);                                     \
+#define PLEXA_SET_PLANT(routine, Record, convert, form)                                         \
+    std::uint8_t Engine::routine(zelk::Record* plant)                                             \
+    {                                                                                             \
+        std::lock_guard lock(m_mutex);                                                            \
+        if (!admitted(Routine::routine))                                                          \
+            return 0;                                                                             \
+        if (plant == nullptr)                                                                     \
+            return refused(because("no record given").under(std::string("Plant refused (") + form + ")")); \
+        return setPlant(convert(*plant), form);                                                   \
     }
 
 PLEXA_SET_PLANT(CallSetPlantStateSpace, StateSpacePlant, [](const auto& p) { return plantFromStateSpace(p); },
@@ -267,7 +269,7 @@ std::uint8_t Engine::CallGetPlant(zelk::StateSpacePlant* plant)
 {
     std::lock_guard lock(m_mutex);
     if (plant == nullptr)
-        return refuse("Cannot report the plant: no record given");
+        return refused(because("Cannot report the plant: no record given"));
     // No plant reads as an empty one, so a cleared store shows as such.
     *plant = m_plant ? m_plant->Linear : zelk::StateSpacePlant{};
     return 1;
@@ -276,7 +278,7 @@ std::uint8_t Engine::CallGetPlant(zelk::StateSpacePlant* plant)
 std::uint8_t Engine::CallClearPlant()
 {
     std::lock_guard lock(m_mutex);
-    if (refuseWhileRunning("Clearing the plant"))
+    if (!admitted(Routine::CallClearPlant))
         return 0;
     m_plant.reset();
     note("Plant cleared");
@@ -287,17 +289,17 @@ std::uint8_t Engine::CallSavePlant(const char* fileName)
 {
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
-        return refuse("Cannot save the plant: no file name given");
+        return refused(because("Cannot save the plant: no file name given"));
     std::string text;
     {
         std::lock_guard lock(m_mutex);
         if (!m_plant)
-            return refuse("Cannot save the plant to " + path + ": no plant is set");
+            return refused(because("no plant is set").under("Cannot save the plant to " + path));
         text = plantFileText(*m_plant);
     }
     std::lock_guard files(m_fileMutex);
-    if (auto why = writeTextFile(path, text); !why.empty())
-        return refuse("Cannot save the plant to " + path + ": " + why);
+    if (auto saved = writeTextFile(path, text); !saved)
+        return refused(saved.refusal().under("Cannot save the plant to " + path));
     note("Plant saved to " + path);
     return 1;
 }
@@ -306,16 +308,21 @@ std::uint8_t Engine::CallLoadPlant(const char* fileName)
 {
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
-        return refuse("Cannot load a plant: no file name given");
+        return refused(because("Cannot load a plant: no file name given"));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!admitted(Routine::CallLoadPlant))
+            return 0;
+    }
     std::lock_guard files(m_fileMutex);
-    const TextFile file = readTextFile(path);
+    const auto file = readTextFile(path);
     std::lock_guard lock(m_mutex);
-    if (refuseWhileRunning("Loading a plant"))
+    if (!admitted(Routine::CallLoadPlant)) // a run may have started while the file was read
         return 0;
-    auto plant = parsePlantFile(file);
+    auto plant = file ? parsePlantFile(*file) : file.refusal();
     if (!plant)
-        return refuse("Cannot load a plant from " + path + ": " + plant.Why);
-    m_plant = *plant.Value;
+        return refused(plant.refusal().under("Cannot load a plant from " + path));
+    m_plant = std::move(*plant);
     note("Plant loaded from " + path + ": " + describe(*m_plant));
     return 1;
 }
@@ -326,10 +333,11 @@ std::uint8_t Engine::CallSetInitialConditions(float* values)
 {
     std::lock_guard lock(m_mutex);
     if (values == nullptr)
-        return refuse("Initial conditions refused: no values given");
+        return refused(because("Initial conditions refused: no values given"));
     for (int i = 0; i < zelk::MaxInitialConditions; ++i)
         if (!std::isfinite(values[i]))
-            return refuse("Initial conditions refused: value " + std::to_string(i + 1) + " is not a finite number");
+            return refused(because("value " + std::to_string(i + 1) + " is not a finite number")
+                               .under("Initial conditions refused"));
     std::memcpy(m_initial.data(), values, sizeof(float) * m_initial.size());
     const int shown = m_plant && m_plant->Linear.NumStates > 0 ? m_plant->Linear.NumStates : zelk::MaxInitialConditions;
     std::string text = "Initial conditions set: x0 =";
@@ -345,8 +353,8 @@ std::uint8_t Engine::CallSetDiscretizationMethod(std::int32_t method)
 {
     std::lock_guard lock(m_mutex);
     if (!Runner::validDiscretization(method))
-        return refuse("Discretization method refused: " + std::to_string(method) +
-                      " is none of 0 (forward), 1 (backward), 2 (bilinear)");
+        return refused(because(std::to_string(method) + " is none of 0 (forward), 1 (backward), 2 (bilinear)")
+                           .under("Discretization method refused"));
     m_discretization = method;
     note(std::string("Discretization method: ") + methodName(method) +
          (m_runner->running() ? " (from the next start)" : ""));
@@ -356,14 +364,16 @@ std::uint8_t Engine::CallSetDiscretizationMethod(std::int32_t method)
 std::uint8_t Engine::CallSetIOUpdateMethod(std::int32_t method, std::int32_t period)
 {
     std::lock_guard lock(m_mutex);
+    const auto refusedMethod = [this](std::string why) {
+        return refused(because(std::move(why)).under("IO update method refused"));
+    };
     if (method < zelk::PushAll || method > zelk::RequestOnly)
-        return refuse("IO update method refused: " + std::to_string(method) +
-                      " is none of 0 (push all), 1 (push periodic), 2 (request only)");
+        return refusedMethod(std::to_string(method) + " is none of 0 (push all), 1 (push periodic), 2 (request only)");
     if (!Runner::validIoUpdate(method, period))
-        return refuse("IO update method refused: push periodic needs a period of at least 1 ms, not " +
-                      std::to_string(period));
+        return refusedMethod("push periodic needs a period of at least " + std::to_string(MinIoUpdatePeriodMs) +
+                             " ms, not " + std::to_string(period));
     if (m_runner->running() && !m_runner->setIoUpdate(method, period))
-        return refuse("IO update method refused by the run");
+        return refused(because("IO update method refused by the run"));
     m_ioMethod = method;
     m_ioPeriodMs = method == zelk::PushPeriodic ? period : m_ioPeriodMs;
     switch (method) {
@@ -379,13 +389,12 @@ std::uint8_t Engine::CallSetIOUpdateMethod(std::int32_t method, std::int32_t per
 std::uint8_t Engine::CallAddPort(zelk::PseudoPortSpec* port)
 {
     std::lock_guard lock(m_mutex);
-    if (port == nullptr)
-        return refuse("Pseudo port refused: no record given");
-    if (refuseWhileRunning("Adding a pseudo port"))
+    if (!admitted(Routine::CallAddPort))
         return 0;
-    std::string why;
-    if (!m_ports.add(*port, m_device, why))
-        return refuse("Pseudo port refused: " + why);
+    if (port == nullptr)
+        return refused(because("Pseudo port refused: no record given"));
+    if (auto added = m_ports.add(*port, m_device); !added)
+        return refused(added.refusal().under("Pseudo port refused"));
     const auto& added = m_ports.ports().back();
     note("Pseudo port " + nameOf(added.Name) + " added on " + nameOf(added.PhyPortName));
     return 1;
@@ -394,11 +403,12 @@ std::uint8_t Engine::CallAddPort(zelk::PseudoPortSpec* port)
 std::uint8_t Engine::CallRemovePort(const char* portName)
 {
     std::lock_guard lock(m_mutex);
-    const std::string name = boundedString(portName, MaxPortNameBytes);
-    if (refuseWhileRunning("Removing a pseudo port"))
+    if (!admitted(Routine::CallRemovePort))
         return 0;
+    const std::string name = boundedString(portName, MaxPortNameBytes);
     if (!m_ports.remove(name))
-        return refuse("Cannot remove pseudo port \"" + name + "\": there is no pseudo port of that name");
+        return refused(because("there is no pseudo port of that name")
+                           .under("Cannot remove pseudo port \"" + name + "\""));
     note("Pseudo port " + std::string(trimTrailingSpaces(name)) + " removed");
     return 1;
 }
@@ -406,7 +416,7 @@ std::uint8_t Engine::CallRemovePort(const char* portName)
 std::uint8_t Engine::CallClearPorts()
 {
     std::lock_guard lock(m_mutex);
-    if (refuseWhileRunning("Clearing the pseudo ports"))
+    if (!admitted(Routine::CallClearPorts))
         return 0;
     m_ports.clear();
     note("Pseudo ports cleared");
@@ -417,7 +427,7 @@ std::uint8_t Engine::CallGetPorts(zelk::PseudoPortTable* table)
 {
     std::lock_guard lock(m_mutex);
     if (table == nullptr)
-        return refuse("Cannot report the pseudo ports: no record given");
+        return refused(because("Cannot report the pseudo ports: no record given"));
     m_ports.fill(*table);
     return 1;
 }
@@ -426,7 +436,7 @@ std::uint8_t Engine::CallSavePorts(const char* fileName)
 {
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
-        return refuse("Cannot save the port mapping: no file name given");
+        return refused(because("Cannot save the port mapping: no file name given"));
     std::string text;
     int count = 0;
     {
@@ -435,8 +445,8 @@ std::uint8_t Engine::CallSavePorts(const char* fileName)
         count = static_cast<int>(m_ports.ports().size());
     }
     std::lock_guard files(m_fileMutex);
-    if (auto why = writeTextFile(path, text); !why.empty())
-        return refuse("Cannot save the port mapping to " + path + ": " + why);
+    if (auto saved = writeTextFile(path, text); !saved)
+        return refused(saved.refusal().under("Cannot save the port mapping to " + path));
     note("Port mapping saved to " + path + " (" + plural(count, "pseudo port") + ")");
     return 1;
 }
@@ -445,16 +455,20 @@ std::uint8_t Engine::CallLoadPorts(const char* fileName)
 {
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
-        return refuse("Cannot load a port mapping: no file name given");
+        return refused(because("Cannot load a port mapping: no file name given"));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!admitted(Routine::CallLoadPorts))
+            return 0;
+    }
     std::lock_guard files(m_fileMutex);
-    const TextFile file = readTextFile(path);
+    const auto file = readTextFile(path);
     std::lock_guard lock(m_mutex);
-    if (refuseWhileRunning("Loading a port mapping"))
+    if (!admitted(Routine::CallLoadPorts)) // a run may have started while the file was read
         return 0;
-    std::string why;
-    auto map = parsePortFile(file, m_device, why);
+    auto map = file ? parsePortFile(*file, m_device) : file.refusal();
     if (!map)
-        return refuse("Cannot load a port mapping from " + path + ": " + why);
+        return refused(map.refusal().under("Cannot load a port mapping from " + path));
     m_ports = std::move(*map);
     note("Port mapping loaded from " + path + " (" + plural(static_cast<int>(m_ports.ports().size()), "pseudo port") +
          ")");
@@ -465,7 +479,7 @@ std::uint8_t Engine::CallGetPhysicalPortInfo(zelk::PhysicalPortInfo* info)
 {
     std::lock_guard lock(m_mutex);
     if (info == nullptr)
-        return refuse("Cannot report the physical ports: no record given");
+        return refused(because("Cannot report the physical ports: no record given"));
     m_device.fill(*info);
     return 1;
 }
@@ -475,10 +489,11 @@ std::uint8_t Engine::CallSchedulePortActivity(const char* portName, std::int32_t
     std::lock_guard lock(m_mutex);
     const std::string name = boundedString(portName, MaxPortNameBytes);
     if (!m_device.find(name))
-        return refuse("Port schedule refused: the device has no physical port named \"" + name + "\"");
+        return refused(because("the device has no physical port named \"" + name + "\"").under("Port schedule refused"));
     if (periodMs < MinUpdatePeriodMs)
-        return refuse("Port schedule refused: a period of " + std::to_string(periodMs) + " ms is below " +
-                      std::to_string(MinUpdatePeriodMs) + " ms");
+        return refused(because("a period of " + std::to_string(periodMs) + " ms is below " +
+                               std::to_string(MinUpdatePeriodMs) + " ms")
+                           .under("Port schedule refused"));
     m_device.schedule(name, periodMs);
     note(std::string(trimTrailingSpaces(name)) + " now updates every " + std::to_string(periodMs) + " ms" +
          (m_runner->running() ? " (from the next start)" : ""));
@@ -502,10 +517,9 @@ const char* kindTitle(MessageKind kind)
     void Engine::EnableName(const char* fileName)                                                \
     {                                                                                            \
         const std::string path = boundedString(fileName, MaxFileNameBytes);                      \
-        std::string why;                                                                         \
-        if (!m_messages.enableLog(MessageKind::Kind, path, why)) {                               \
-            refuse(std::string("Cannot open the ") + kindTitle(MessageKind::Kind) + " log file " + \
-                   (path.empty() ? std::string() : "\"" + path + "\"") + ": " + why);            \
+        if (auto opened = m_messages.enableLog(MessageKind::Kind, path); !opened) {              \
+            refused(opened.refusal().under(std::string("Cannot open the ") + kindTitle(MessageKind::Kind) + \
+                                           " log file" + (path.empty() ? "" : " \"" + path + "\"")));    \
             return;                                                                              \
         }                                                                                        \
         note(std::string("Logging ") + kindTitle(MessageKind::Kind) + " messages to " + path);   \
@@ -527,10 +541,11 @@ void Engine::CallEnableIOLogging(const char* fileName)
     std::lock_guard lock(m_mutex);
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty()) {
-        refuse("Cannot open the IO log file: no file name given");
+        refused(because("Cannot open the IO log file: no file name given"));
         return;
     }
-    m_runner->enableIoLog(path);
+    if (auto opened = m_runner->enableIoLog(path); !opened)
+        refused(opened.refusal());
 }
 
 void Engine::CallDisableIOLogging()
@@ -554,14 +569,14 @@ std::uint8_t Engine::CallHasCriticalMsgs()
 std::uint8_t Engine::CallFetchInfoMsg(zelk::LogMessage* message)
 {
     if (message == nullptr)
-        return refuse("Cannot hand over an info message: no record given");
+        return refused(because("Cannot hand over an info message: no record given"));
     return m_messages.fetch(MessageKind::Info, *message) ? 1 : 0;
 }
 
 std::uint8_t Engine::CallFetchCriticalMsg(zelk::LogMessage* message)
 {
     if (message == nullptr)
-        return refuse("Cannot hand over a critical message: no record given");
+        return refused(because("Cannot hand over a critical message: no record given"));
     return m_messages.fetch(MessageKind::Critical, *message) ? 1 : 0;
 }
 
@@ -575,7 +590,7 @@ void Engine::CallFetchIOMsg(zelk::IoSnapshot* snapshot)
 {
     std::lock_guard lock(m_mutex);
     if (snapshot == nullptr) {
-        refuse("Cannot hand over an IO snapshot: no record given");
+        refused(because("Cannot hand over an IO snapshot: no record given"));
         return;
     }
     m_runner->fetchSnapshot(snapshot);

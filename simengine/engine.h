@@ -14,6 +14,8 @@
 #include "simengine/modbus_device.h"
 #include "simengine/plant_model.h"
 #include "simengine/pseudo_ports.h"
+#include "simengine/result.h"
+#include "simengine/routine_rules.h"
 #include "simengine/run/runner.h"
 
 #include <array>
@@ -45,12 +47,16 @@ public:
     RunConfig runConfig() const;
 
 private:
-    bool refuse(const std::string& why);
+    // Where every refusal ends: its reason becomes the one critical message.
+    std::uint8_t refused(const Refusal& refusal);
     void note(const std::string& text);
-    bool refuseWhileRunning(const char* what);
-    std::uint8_t setPlant(const Checked<StoredPlant>& plant, const char* form);
+    EngineState state() const noexcept;
+    // The routine's mask against the engine's state (routine_rules.h), at
+    // the top of the routine and under the engine's lock; a refusal is posted.
+    bool admitted(Routine routine);
+    std::uint8_t setPlant(const Result<StoredPlant>& plant, const char* form);
     // The one check behind CallIsReadyForExecution and CallStartExecution.
-    PreparedRun prepareRun(std::string& why) const;
+    Result<PreparedRun> prepareRun() const;
     void resetAll();
     void chooseDevice();
 

@@ -64,7 +64,7 @@ void Messages::post(MessageKind kind, std::string_view text)
         ch.Backlog.push_back({now, clean});
     }
     ch.Queue.push_back(std::move(clean));
-    if (ch.Queue.size() > QueueLimit) {
+    if (ch.Queue.size() > MessageQueueLimit) {
         ch.Queue.pop_front();
         ++ch.Dropped;
     }
@@ -88,7 +88,7 @@ bool Messages::fetch(MessageKind kind, zelk::LogMessage& out)
             // Said once, where the gap is: before the oldest message kept.
             text = std::to_string(ch.Dropped) + " older " + kindWord(kind) +
                    " messages were dropped (the queue keeps the newest " +
-                   std::to_string(QueueLimit) + ")";
+                   std::to_string(MessageQueueLimit) + ")";
             ch.Dropped = 0;
         } else if (!ch.Queue.empty()) {
             text = std::move(ch.Queue.front());
@@ -102,11 +102,12 @@ bool Messages::fetch(MessageKind kind, zelk::LogMessage& out)
     return more;
 }
 
-bool Messages::enableLog(MessageKind kind, const std::string& path, std::string& why)
+Status Messages::enableLog(MessageKind kind, const std::string& path)
 {
-    std::FILE* file = openLogFile(path, true, why);
-    if (file == nullptr)
-        return false;
+    const auto opened = openLogFile(path, true);
+    if (!opened)
+        return opened.refusal();
+    std::FILE* file = *opened;
     writePendingLogs();
     std::lock_guard fileLock(m_fileMutex);
     Channel& ch = channel(kind);
@@ -116,7 +117,7 @@ bool Messages::enableLog(MessageKind kind, const std::string& path, std::string&
     ch.Path = path;
     std::lock_guard lock(m_queueMutex);
     ch.Logging = true;
-    return true;
+    return {};
 }
 
 bool Messages::disableLog(MessageKind kind)

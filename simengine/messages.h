@@ -4,7 +4,9 @@
 #pragma once
 
 #include "abi/records.h"
+#include "simengine/limits.h"
 #include "simengine/message_sink.h"
+#include "simengine/result.h"
 
 #include <chrono>
 #include <cstddef>
@@ -21,11 +23,6 @@ enum class MessageKind { Info = 0, Critical = 1 };
 
 class Messages final : public MessageSink {
 public:
-    static constexpr std::size_t QueueLimit = 1000;
-    // Lines waiting for the log file between two panel calls; a full
-    // backlog is cut the same way the queues are.
-    static constexpr std::size_t LogBacklogLimit = 10000;
-
     Messages() = default;
     ~Messages() override;
     Messages(const Messages&) = delete;
@@ -41,8 +38,8 @@ public:
     bool fetch(MessageKind kind, zelk::LogMessage& out);
 
     // Opens (appending) the log file of this kind; on failure the previous
-    // log, if any, stays on and the reason is returned in why.
-    bool enableLog(MessageKind kind, const std::string& path, std::string& why);
+    // log, if any, stays on.
+    Status enableLog(MessageKind kind, const std::string& path);
     // Writes what waits, flushes and closes; answers whether a log was on.
     bool disableLog(MessageKind kind);
     // Writes the waiting log lines; called on the panel's thread only, so

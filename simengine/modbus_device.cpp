@@ -69,34 +69,28 @@ bool parseListen(const std::string& text, ModbusSettings& settings)
 
 } // namespace
 
-DeviceRequest parseDeviceRequest(const char* device, const char* listen, const char* words)
+Result<DeviceRequest> parseDeviceRequest(const char* device, const char* listen, const char* words)
 {
     DeviceRequest request;
     const std::string kind = device ? device : "";
     if (kind.empty() || kind == "simdaq")
         return request;
-    if (kind != "modbus") {
-        request.Problem = "PLEXA_DEVICE " + shown(kind) + " names no device (simdaq or modbus)" + KeepsSimdaq;
-        return request;
-    }
+    if (kind != "modbus")
+        return because("PLEXA_DEVICE " + shown(kind) + " names no device (simdaq or modbus)" + KeepsSimdaq);
     const std::string where = listen ? listen : "";
-    if (!where.empty() && !parseListen(where, request.Modbus)) {
-        request.Problem = "PLEXA_MODBUS_LISTEN " + shown(where) +
-                          " is not ADDRESS:PORT with an IPv4 address and a port from 1 to 65535" + KeepsSimdaq;
-        return request;
-    }
+    if (!where.empty() && !parseListen(where, request.Modbus))
+        return because("PLEXA_MODBUS_LISTEN " + shown(where) +
+                       " is not ADDRESS:PORT with an IPv4 address and a port from 1 to 65535" + KeepsSimdaq);
     const std::string order = words ? words : "";
     if (order == "swapped")
         request.Modbus.Words = WordOrder::LowFirst;
-    else if (!order.empty() && order != "normal") {
-        request.Problem = "PLEXA_MODBUS_WORDS " + shown(order) + " is neither normal nor swapped" + KeepsSimdaq;
-        return request;
-    }
+    else if (!order.empty() && order != "normal")
+        return because("PLEXA_MODBUS_WORDS " + shown(order) + " is neither normal nor swapped" + KeepsSimdaq);
     request.Kind = DeviceKind::ModbusTcp;
     return request;
 }
 
-DeviceRequest deviceRequestFromEnvironment()
+Result<DeviceRequest> deviceRequestFromEnvironment()
 {
     return parseDeviceRequest(std::getenv("PLEXA_DEVICE"), std::getenv("PLEXA_MODBUS_LISTEN"),
                               std::getenv("PLEXA_MODBUS_WORDS"));
@@ -229,24 +223,20 @@ struct ModbusDevice::Impl {
             modbus_free(listenCtx);
     }
 
-    bool listen(std::string& why)
+    Status listen()
     {
         listenCtx = modbus_new_tcp(settings.Address.c_str(), settings.Port);
         map = modbus_mapping_new(modbusmap::Coils, modbusmap::DiscreteInputs, modbusmap::HoldingRegisters,
                                  modbusmap::InputRegisters);
         wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (!listenCtx || !map || wakeFd < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
+        if (!listenCtx || !map || wakeFd < 0)
+            return because(std::strerror(errno));
         listenFd = modbus_tcp_listen(listenCtx, 16);
-        if (listenFd < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
+        if (listenFd < 0)
+            return because(std::strerror(errno));
         fcntl(listenFd, F_SETFL, fcntl(listenFd, F_GETFL) | O_NONBLOCK);
         acceptThread = std::thread([this] { acceptLoop(); });
-        return true;
+        return {};
     }
 
     void stop()
@@ -471,11 +461,11 @@ ModbusDevice::ModbusDevice(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 
 ModbusDevice::~ModbusDevice() = default;
 
-std::unique_ptr<ModbusDevice> ModbusDevice::open(const ModbusSettings& settings, MessageSink& sink, std::string& why)
+Result<std::unique_ptr<ModbusDevice>> ModbusDevice::open(const ModbusSettings& settings, MessageSink& sink)
 {
     auto impl = std::make_unique<Impl>(settings, sink);
-    if (!impl->listen(why))
-        return nullptr;
+    if (auto listening = impl->listen(); !listening)
+        return listening.refusal();
     return std::unique_ptr<ModbusDevice>(new ModbusDevice(std::move(impl)));
 }
 
@@ -491,19 +481,23 @@ RunIo& ModbusDevice::io() noexcept
 
 // ---- the choice at InitDll -------------------------------------------------
 
-ChosenDevice openDevice(const DeviceRequest& request, MessageSink& sink)
+ChosenDevice openDevice(const Result<DeviceRequest>& request, MessageSink& sink)
 {
     ChosenDevice chosen;
-    chosen.Problem = request.Problem;
-    if (!request.Problem.empty() || request.Kind != DeviceKind::ModbusTcp)
-        return chosen;
-    const ModbusSettings& s = request.Modbus;
-    std::string why;
-    chosen.Modbus = ModbusDevice::open(s, sink, why);
-    if (!chosen.Modbus) {
-        chosen.Problem = "Cannot listen on " + s.listenText() + " for the Modbus device: " + why + KeepsSimdaq;
+    if (!request) {
+        chosen.Problem = request.refusal();
         return chosen;
     }
+    if (request->Kind != DeviceKind::ModbusTcp)
+        return chosen;
+    const ModbusSettings& s = request->Modbus;
+    auto server = ModbusDevice::open(s, sink);
+    if (!server) {
+        chosen.Problem = because(server.why() + KeepsSimdaq).under("Cannot listen on " + s.listenText() +
+                                                                 " for the Modbus device");
+        return chosen;
+    }
+    chosen.Modbus = std::move(*server);
     chosen.Ports = Device(DeviceKind::ModbusTcp);
     chosen.ReadyText = ", Modbus TCP server on " + s.listenText() + ", floats " +
                        (s.Words == WordOrder::HighFirst ? "high word first" : "low word first");

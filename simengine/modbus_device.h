@@ -13,9 +13,11 @@
 #include "simengine/device.h"
 #include "simengine/message_sink.h"
 #include "simengine/modbus_map.h"
+#include "simengine/result.h"
 #include "simengine/run/run_io.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plexa {
@@ -31,17 +33,16 @@ struct ModbusSettings {
 
 // The device the environment asks for at InitDll: PLEXA_DEVICE (unset,
 // "simdaq" or "modbus"), PLEXA_MODBUS_LISTEN ("ADDRESS:PORT") and
-// PLEXA_MODBUS_WORDS (unset, "normal" or "swapped"). Problem names the
+// PLEXA_MODBUS_WORDS (unset, "normal" or "swapped"). A refusal names the
 // faulty variable and value; the engine then keeps SIMDAQ.
 struct DeviceRequest {
     DeviceKind Kind = DeviceKind::Simdaq;
     ModbusSettings Modbus;
-    std::string Problem;
 };
 
 // Null arguments read as unset.
-DeviceRequest parseDeviceRequest(const char* device, const char* listen, const char* words);
-DeviceRequest deviceRequestFromEnvironment();
+Result<DeviceRequest> parseDeviceRequest(const char* device, const char* listen, const char* words);
+Result<DeviceRequest> deviceRequestFromEnvironment();
 
 class ModbusDevice {
 public:
@@ -49,7 +50,7 @@ public:
 
     // Listening; null with the reason in why (naming the address) when the
     // address cannot be bound. sink hears of faults of the server's threads.
-    static std::unique_ptr<ModbusDevice> open(const ModbusSettings& settings, MessageSink& sink, std::string& why);
+    static Result<std::unique_ptr<ModbusDevice>> open(const ModbusSettings& settings, MessageSink& sink);
     ~ModbusDevice(); // closes every connection and joins the threads
     ModbusDevice(const ModbusDevice&) = delete;
     ModbusDevice& operator=(const ModbusDevice&) = delete;
@@ -71,9 +72,9 @@ struct ChosenDevice {
     Device Ports;
     std::unique_ptr<ModbusDevice> Modbus;
     std::string ReadyText;
-    std::string Problem;
+    std::optional<Refusal> Problem;
 };
 
-ChosenDevice openDevice(const DeviceRequest& request, MessageSink& sink);
+ChosenDevice openDevice(const Result<DeviceRequest>& request, MessageSink& sink);
 
 } // namespace plexa

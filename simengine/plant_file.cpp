@@ -2,8 +2,10 @@
 
 #include "simengine/names.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace plexa {
 
@@ -52,14 +54,15 @@ class PlantReader {
 public:
     explicit PlantReader(const TextFile& file) : m_cursor(file.Lines) {}
 
-    Checked<StoredPlant> read();
+    Result<StoredPlant> read();
 
 private:
     bool fail(std::string why)
     {
-        if (m_why.empty())
-            m_why = m_cursor.lastNumber() > 0 ? "line " + std::to_string(m_cursor.lastNumber()) + ": " + why
-                                              : why;
+        if (!m_refusal) {
+            const int line = m_cursor.lastNumber();
+            m_refusal = line > 0 ? because(std::move(why)).under("line " + std::to_string(line)) : because(std::move(why));
+        }
         return false;
     }
     // The next line, which must start with key and have count tokens.
@@ -109,7 +112,7 @@ private:
                 return fail("expected \"" + shape + "\"");
             if (line->Tokens[2].size() > static_cast<std::size_t>(zelk::NameWidth))
                 return fail("the name \"" + line->Tokens[2] + "\" is longer than 9 characters");
-            writeName(out[k], line->Tokens[2], NameEnd::Terminated);
+            writeName(out[k], line->Tokens[2]);
         }
         return true;
     }
@@ -128,7 +131,8 @@ private:
                    int n, int m);
 
     LineCursor m_cursor;
-    std::string m_why;
+    std::optional<Refusal> m_refusal; // the first fault
+
 };
 
 bool PlantReader::equations(const char* key, int count, std::int32_t* termCounts,
@@ -170,9 +174,9 @@ bool PlantReader::equations(const char* key, int count, std::int32_t* termCounts
     return true;
 }
 
-Checked<StoredPlant> PlantReader::read()
+Result<StoredPlant> PlantReader::read()
 {
-    const auto failed = [this] { return Checked<StoredPlant>::fail(m_why); };
+    const auto failed = [this]() -> Result<StoredPlant> { return *m_refusal; };
     const TextLine* line = expect(PlantFileHeader, 2, std::string(PlantFileHeader) + " 1");
     if (line == nullptr)
         return failed();
@@ -190,18 +194,23 @@ Checked<StoredPlant> PlantReader::read()
     }
     int n = 0, m = 0, p = 0, discrete = 0, frequency = 0;
     line = expect("size", 4, "size <states> <inputs> <outputs>");
-    if (line == nullptr || !intAt(*line, 1, nonlinear ? 1 : 0, zelk::MaxStates, n, "the number of states") ||
-        !intAt(*line, 2, 1, zelk::MaxInputs, m, "the number of inputs") ||
-        !intAt(*line, 3, 1, zelk::MaxOutputs, p, "the number of outputs"))
+    const int minStates = nonlinear ? MinStates : MinStatesOfGain;
+    if (line == nullptr || !intAt(*line, 1, minStates, zelk::MaxStates, n, "the number of states") ||
+        !intAt(*line, 2, MinInputs, zelk::MaxInputs, m, "the number of inputs") ||
+        !intAt(*line, 3, MinOutputs, zelk::MaxOutputs, p, "the number of outputs"))
         return failed();
     line = expect("discrete", 2, "discrete 0|1");
     if (line == nullptr || !intAt(*line, 1, 0, 1, discrete, "the discrete flag"))
         return failed();
     line = expect("frequency", 2, "frequency <Hz>");
-    if (line == nullptr || !intAt(*line, 1, MinFrequencyHz, MaxFrequencyHz, frequency, "the frequency"))
+    if (line == nullptr || !intAt(*line, 1, INT32_MIN, INT32_MAX, frequency, "the frequency"))
         return failed();
+    if (auto rate = checkFrequency(frequency); !rate) {
+        fail(rate.why());
+        return failed();
+    }
 
-    Checked<StoredPlant> plant;
+    std::optional<Result<StoredPlant>> plant;
     if (!nonlinear) {
         zelk::StateSpacePlant r{};
         r.NumStates = n;
@@ -215,7 +224,7 @@ Checked<StoredPlant> PlantReader::read()
             !rows("C", p, n, [&](int i) { return r.OutputMatrix[i]; }) ||
             !rows("D", p, m, [&](int i) { return r.FeedThroughMatrix[i]; }))
             return failed();
-        plant = plantFromStateSpace(r, 0);
+        plant = plantFromStateSpace(r, MinStatesOfGain);
     } else {
         auto r = std::make_unique<zelk::NonlinearPlant>();
         r->NumStates = n;
@@ -237,7 +246,7 @@ Checked<StoredPlant> PlantReader::read()
         fail("unexpected text after the end of the plant");
         return failed();
     }
-    return plant;
+    return std::move(*plant);
 }
 
 } // namespace
@@ -270,13 +279,8 @@ std::string plantFileText(const StoredPlant& plant)
     return out;
 }
 
-Checked<StoredPlant> parsePlantFile(const TextFile& file)
+Result<StoredPlant> parsePlantFile(const TextFile& file)
 {
-    if (!file.Error.empty()) {
-        if (file.ErrorLine > 0)
-            return Checked<StoredPlant>::fail("line " + std::to_string(file.ErrorLine) + ": " + file.Error);
-        return Checked<StoredPlant>::fail(file.Error);
-    }
     return PlantReader(file).read();
 }
 

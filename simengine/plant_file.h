@@ -27,8 +27,8 @@ inline constexpr const char* PlantFileHeader = "PLEXA-PLANT";
 inline constexpr int PlantFileVersion = 1;
 
 std::string plantFileText(const StoredPlant& plant);
-// Checks every line and then the plant itself as its setter would; Why
-// names the line ("line 7: ...") when a line is at fault.
-Checked<StoredPlant> parsePlantFile(const TextFile& file);
+// Checks every line and then the plant itself as its setter would; a
+// refusal names the line ("line 7: ...") when a line is at fault.
+Result<StoredPlant> parsePlantFile(const TextFile& file);
 
 } // namespace plexa

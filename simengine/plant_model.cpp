@@ -34,24 +34,16 @@ bool allFinite(const float* values, int count) noexcept
     return true;
 }
 
-std::string checkTiming(int frequency)
-{
-    if (frequency < MinFrequencyHz || frequency > MaxFrequencyHz)
-        return "the sampling frequency " + std::to_string(frequency) + " Hz is outside " +
-               std::to_string(MinFrequencyHz) + " to " + std::to_string(MaxFrequencyHz) + " Hz";
-    return {};
-}
-
-std::string checkCount(const char* what, int value, int low, int high)
+Status checkCount(const char* what, int value, int low, int high)
 {
     if (value < low || value > high)
-        return std::string("the number of ") + what + " " + std::to_string(value) + " is outside " +
-               std::to_string(low) + " to " + std::to_string(high);
+        return because(std::string("the number of ") + what + " " + std::to_string(value) + " is outside " +
+                       std::to_string(low) + " to " + std::to_string(high));
     return {};
 }
 
 // Writes the model into a tidy record; fails when a value does not fit a float.
-Checked<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
+Result<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
 {
     StoredPlant out;
     auto& r = out.Linear;
@@ -59,8 +51,8 @@ Checked<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
     const int inputs = static_cast<int>(m.B.cols());
     const int outputs = static_cast<int>(m.C.rows());
     if (n > zelk::MaxStates)
-        return Checked<StoredPlant>::fail("the plant needs " + std::to_string(n) + " states, more than " +
-                                          std::to_string(zelk::MaxStates));
+        return because("the plant needs " + std::to_string(n) + " states, more than " +
+                       std::to_string(zelk::MaxStates));
     const auto put = [](float& cell, double v) {
         if (!fitsFloat(v))
             return false;
@@ -82,17 +74,17 @@ Checked<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
             ok = put(r.FeedThroughMatrix[i][j], m.D(i, j)) && ok;
     }
     if (!ok)
-        return Checked<StoredPlant>::fail("the state-space form has values too large for single precision");
+        return because("the state-space form has values too large for single precision");
     r.NumStates = n;
     r.NumInputs = inputs;
     r.NumOutputs = outputs;
     r.IsDiscrete = discrete ? 1 : 0;
     r.Frequency = frequency;
     for (auto& name : r.InputNames)
-        writeName(name, "", NameEnd::Terminated);
+        writeName(name, "");
     for (auto& name : r.OutputNames)
-        writeName(name, "", NameEnd::Terminated);
-    return {std::move(out), {}};
+        writeName(name, "");
+    return out;
 }
 
 // Coefficient list of prod (s - r) times gain, highest power first.
@@ -115,7 +107,7 @@ std::vector<double> expandRoots(const zelk::ZpkRoot* roots, int count, double ga
 }
 
 // Every non-real root's conjugate appears as often as the root itself.
-std::string checkConjugates(const zelk::ZpkRoot* roots, int count, const char* kind)
+Status checkConjugates(const zelk::ZpkRoot* roots, int count, const char* kind)
 {
     std::map<std::pair<std::int64_t, std::int64_t>, int> seen;
     for (int k = 0; k < count; ++k)
@@ -126,9 +118,9 @@ std::string checkConjugates(const zelk::ZpkRoot* roots, int count, const char* k
         const auto conj = seen.find({root.first, -root.second});
         const int conjTimes = conj == seen.end() ? 0 : conj->second;
         if (conjTimes != times) {
-            return std::string("the ") + kind + " " + std::to_string(root.first) +
-                   (root.second < 0 ? " - " : " + ") + std::to_string(std::llabs(root.second)) +
-                   "i has no matching conjugate among the " + kind + "s";
+            return because(std::string("the ") + kind + " " + std::to_string(root.first) +
+                           (root.second < 0 ? " - " : " + ") + std::to_string(std::llabs(root.second)) +
+                           "i has no matching conjugate among the " + kind + "s");
         }
     }
     return {};
@@ -173,24 +165,24 @@ void differentiate(const zelk::NonlinearTerm* terms, int termCount, const double
     }
 }
 
-std::string checkTerms(const zelk::NonlinearTerm* terms, int count, int states, int inputs)
+Status checkTerms(const zelk::NonlinearTerm* terms, int count, int states, int inputs)
 {
     for (int t = 0; t < count; ++t) {
         if (!std::isfinite(terms[t].Coefficient) || !allFinite(terms[t].StatePowers, states) ||
             !allFinite(terms[t].InputFlags, inputs))
-            return "term " + std::to_string(t) + " holds a value that is not a finite number";
+            return because("term " + std::to_string(t) + " holds a value that is not a finite number");
     }
     return {};
 }
 
 } // namespace
 
-Checked<LinearModel> realiseTf(std::span<const double> num, std::span<const double> den)
+Result<LinearModel> realiseTf(std::span<const double> num, std::span<const double> den)
 {
     if (den.empty() || den[0] == 0.0)
-        return Checked<LinearModel>::fail("the leading denominator coefficient is 0");
+        return because("the leading denominator coefficient is 0");
     if (num.size() > den.size())
-        return Checked<LinearModel>::fail("the numerator order is above the denominator order");
+        return because("the numerator order is above the denominator order");
     const Index n = static_cast<Index>(den.size()) - 1;
     const double lead = den[0];
     // Numerator padded to the denominator's length, both made monic.
@@ -217,55 +209,55 @@ Checked<LinearModel> realiseTf(std::span<const double> num, std::span<const doub
     }
     if (n > 0)
         m.B(n - 1, 0) = 1.0;
-    return {std::move(m), {}};
+    return m;
 }
 
-Checked<LinearModel> realiseTf(const zelk::TransferFunctionPlant& tf)
+Result<LinearModel> realiseTf(const zelk::TransferFunctionPlant& tf)
 {
     if (tf.NumOrder < 0 || tf.NumOrder > zelk::MaxOrder)
-        return Checked<LinearModel>::fail("the numerator order " + std::to_string(tf.NumOrder) + " is outside 0 to 12");
+        return because("the numerator order " + std::to_string(tf.NumOrder) + " is outside 0 to 12");
     if (tf.DenomOrder < 0 || tf.DenomOrder > zelk::MaxOrder)
-        return Checked<LinearModel>::fail("the denominator order " + std::to_string(tf.DenomOrder) +
-                                          " is outside 0 to 12");
+        return because("the denominator order " + std::to_string(tf.DenomOrder) +
+                       " is outside 0 to 12");
     if (tf.NumOrder > tf.DenomOrder)
-        return Checked<LinearModel>::fail("the numerator order is above the denominator order");
+        return because("the numerator order is above the denominator order");
     if (!allFinite(tf.Num, tf.NumOrder + 1) || !allFinite(tf.Denom, tf.DenomOrder + 1))
-        return Checked<LinearModel>::fail("a coefficient is not a finite number");
+        return because("a coefficient is not a finite number");
     std::vector<double> num(tf.Num, tf.Num + tf.NumOrder + 1);
     std::vector<double> den(tf.Denom, tf.Denom + tf.DenomOrder + 1);
     return realiseTf(num, den);
 }
 
-Checked<LinearModel> realiseZpk(const zelk::ZpkPlant& zpk)
+Result<LinearModel> realiseZpk(const zelk::ZpkPlant& zpk)
 {
     if (zpk.NumPoles < 0 || zpk.NumPoles > zelk::MaxRoots)
-        return Checked<LinearModel>::fail("the number of poles " + std::to_string(zpk.NumPoles) + " is outside 0 to 12");
+        return because("the number of poles " + std::to_string(zpk.NumPoles) + " is outside 0 to 12");
     if (zpk.NumZeros < 0 || zpk.NumZeros > zelk::MaxRoots)
-        return Checked<LinearModel>::fail("the number of zeros " + std::to_string(zpk.NumZeros) + " is outside 0 to 12");
+        return because("the number of zeros " + std::to_string(zpk.NumZeros) + " is outside 0 to 12");
     if (zpk.NumZeros > zpk.NumPoles)
-        return Checked<LinearModel>::fail("there are more zeros than poles");
+        return because("there are more zeros than poles");
     if (!std::isfinite(zpk.Gain))
-        return Checked<LinearModel>::fail("the gain is not a finite number");
-    if (auto why = checkConjugates(zpk.Poles, zpk.NumPoles, "pole"); !why.empty())
-        return Checked<LinearModel>::fail(why);
-    if (auto why = checkConjugates(zpk.Zeros, zpk.NumZeros, "zero"); !why.empty())
-        return Checked<LinearModel>::fail(why);
+        return because("the gain is not a finite number");
+    if (auto paired = checkConjugates(zpk.Poles, zpk.NumPoles, "pole"); !paired)
+        return paired.refusal();
+    if (auto paired = checkConjugates(zpk.Zeros, zpk.NumZeros, "zero"); !paired)
+        return paired.refusal();
     const auto num = expandRoots(zpk.Zeros, zpk.NumZeros, zpk.Gain);
     const auto den = expandRoots(zpk.Poles, zpk.NumPoles, 1.0);
     for (double v : den)
         if (!std::isfinite(v))
-            return Checked<LinearModel>::fail("the poles are too large to expand");
+            return because("the poles are too large to expand");
     return realiseTf(num, den);
 }
 
-Checked<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int cols)
+Result<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int cols)
 {
     Index n = 0;
     for (const auto& cell : cells)
         n += cell.A.rows();
     if (n > zelk::MaxStates)
-        return Checked<LinearModel>::fail("the cells need " + std::to_string(n) + " states together, more than " +
-                                          std::to_string(zelk::MaxStates));
+        return because("the cells need " + std::to_string(n) + " states together, more than " +
+                       std::to_string(zelk::MaxStates));
     LinearModel m;
     m.A = MatrixXd::Zero(n, n);
     m.B = MatrixXd::Zero(n, cols);
@@ -285,10 +277,10 @@ Checked<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int
             at += k;
         }
     }
-    return {std::move(m), {}};
+    return m;
 }
 
-Checked<LinearModel> linearise(const zelk::NonlinearPlant& plant)
+Result<LinearModel> linearise(const zelk::NonlinearPlant& plant)
 {
     const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
     double x0[zelk::MaxStates] = {};
@@ -304,18 +296,19 @@ Checked<LinearModel> linearise(const zelk::NonlinearPlant& plant)
     for (int e = 0; e < p; ++e)
         differentiate(plant.OutputTerms[e], plant.OutputTermCounts[e], x0, n, m, lin.C, lin.D, e);
     if (!lin.A.allFinite() || !lin.B.allFinite() || !lin.C.allFinite() || !lin.D.allFinite())
-        return Checked<LinearModel>::fail("the linearisation at the Eq Values is not finite "
-                                          "(a fractional or negative power of a state at 0 or below 0)");
-    return {std::move(lin), {}};
+        return because("the linearisation at the Eq Values is not finite "
+                       "(a fractional or negative power of a state at 0 or below 0)");
+    return lin;
 }
 
-Checked<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates)
+Result<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates)
 {
-    for (auto why : {checkCount("states", plant.NumStates, minStates, zelk::MaxStates),
-                     checkCount("inputs", plant.NumInputs, 1, zelk::MaxInputs),
-                     checkCount("outputs", plant.NumOutputs, 1, zelk::MaxOutputs), checkTiming(plant.Frequency)})
-        if (!why.empty())
-            return Checked<StoredPlant>::fail(why);
+    for (const auto& check : {checkCount("states", plant.NumStates, minStates, zelk::MaxStates),
+                              checkCount("inputs", plant.NumInputs, MinInputs, zelk::MaxInputs),
+                              checkCount("outputs", plant.NumOutputs, MinOutputs, zelk::MaxOutputs),
+                              checkFrequency(plant.Frequency)})
+        if (!check)
+            return check.refusal();
     const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
     LinearModel model;
     model.A = MatrixXd::Zero(n, n);
@@ -338,99 +331,101 @@ Checked<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int
             model.D(i, j) = plant.FeedThroughMatrix[i][j];
     }
     if (!finite)
-        return Checked<StoredPlant>::fail("a matrix element is not a finite number");
+        return because("a matrix element is not a finite number");
     auto out = store(model, plant.IsDiscrete != 0, plant.Frequency);
     if (out) {
         for (int k = 0; k < m; ++k)
-            writeName(out.Value->Linear.InputNames[k], nameOf(plant.InputNames[k]), NameEnd::Terminated);
+            writeName(out->Linear.InputNames[k], nameOf(plant.InputNames[k]));
         for (int k = 0; k < p; ++k)
-            writeName(out.Value->Linear.OutputNames[k], nameOf(plant.OutputNames[k]), NameEnd::Terminated);
+            writeName(out->Linear.OutputNames[k], nameOf(plant.OutputNames[k]));
     }
     return out;
 }
 
 namespace {
 
-Checked<StoredPlant> storeSiso(Checked<LinearModel> model, const zelk::FixedName& in, const zelk::FixedName& out,
+Result<StoredPlant> storeSiso(Result<LinearModel> model, const zelk::FixedName& in, const zelk::FixedName& out,
                                bool discrete, int frequency)
 {
     if (!model)
-        return Checked<StoredPlant>::fail(model.Why);
-    if (auto why = checkTiming(frequency); !why.empty())
-        return Checked<StoredPlant>::fail(why);
-    auto stored = store(*model.Value, discrete, frequency);
+        return model.refusal();
+    if (auto rate = checkFrequency(frequency); !rate)
+        return rate.refusal();
+    auto stored = store(*model, discrete, frequency);
     if (stored) {
-        writeName(stored.Value->Linear.InputNames[0], nameOf(in), NameEnd::Terminated);
-        writeName(stored.Value->Linear.OutputNames[0], nameOf(out), NameEnd::Terminated);
+        writeName(stored->Linear.InputNames[0], nameOf(in));
+        writeName(stored->Linear.OutputNames[0], nameOf(out));
     }
     return stored;
 }
 
 template <class Cell, class Realise>
-Checked<StoredPlant> storeMatrix(const Cell (&cells)[zelk::MaxMatrixRows][zelk::MaxMatrixCols], int inputs,
+Result<StoredPlant> storeMatrix(const Cell (&cells)[zelk::MaxMatrixRows][zelk::MaxMatrixCols], int inputs,
                                  int outputs, bool discrete, int frequency, const char* kind, Realise realise)
 {
-    for (auto why : {checkCount("inputs", inputs, 1, zelk::MaxMatrixCols),
-                     checkCount("outputs", outputs, 1, zelk::MaxMatrixRows), checkTiming(frequency)})
-        if (!why.empty())
-            return Checked<StoredPlant>::fail(why);
+    for (const auto& check : {checkCount("inputs", inputs, MinInputs, zelk::MaxMatrixCols),
+                              checkCount("outputs", outputs, MinOutputs, zelk::MaxMatrixRows),
+                              checkFrequency(frequency)})
+        if (!check)
+            return check.refusal();
     std::vector<LinearModel> parts;
     parts.reserve(static_cast<std::size_t>(inputs * outputs));
     for (int i = 0; i < outputs; ++i) {
         for (int j = 0; j < inputs; ++j) {
             auto part = realise(cells[i][j]);
             if (!part)
-                return Checked<StoredPlant>::fail(cellName(kind, i, j) + ": " + part.Why);
-            parts.push_back(std::move(*part.Value));
+                return part.refusal().under(cellName(kind, i, j));
+            parts.push_back(std::move(*part));
         }
     }
     auto joined = joinCells(parts, outputs, inputs);
     if (!joined)
-        return Checked<StoredPlant>::fail(joined.Why);
-    auto stored = store(*joined.Value, discrete, frequency);
+        return joined.refusal();
+    auto stored = store(*joined, discrete, frequency);
     if (stored) {
         for (int j = 0; j < inputs; ++j)
-            writeName(stored.Value->Linear.InputNames[j], nameOf(cells[0][j].InputName), NameEnd::Terminated);
+            writeName(stored->Linear.InputNames[j], nameOf(cells[0][j].InputName));
         for (int i = 0; i < outputs; ++i)
-            writeName(stored.Value->Linear.OutputNames[i], nameOf(cells[i][0].OutputName), NameEnd::Terminated);
+            writeName(stored->Linear.OutputNames[i], nameOf(cells[i][0].OutputName));
     }
     return stored;
 }
 
 } // namespace
 
-Checked<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant)
+Result<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant)
 {
     return storeSiso(realiseTf(plant), plant.InputName, plant.OutputName, plant.IsDiscrete != 0, plant.Frequency);
 }
 
-Checked<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant)
+Result<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant)
 {
     return storeSiso(realiseZpk(plant), plant.InputName, plant.OutputName, plant.IsDiscrete != 0, plant.Frequency);
 }
 
-Checked<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant)
+Result<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant)
 {
     return storeMatrix(plant.Tfs, plant.NumInputs, plant.NumOutputs, plant.IsDiscrete != 0, plant.Frequency, "TF",
                        [](const zelk::TransferFunctionPlant& tf) { return realiseTf(tf); });
 }
 
-Checked<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant)
+Result<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant)
 {
     return storeMatrix(plant.Zpks, plant.NumInputs, plant.NumOutputs, plant.IsDiscrete != 0, plant.Frequency, "ZPK",
                        [](const zelk::ZpkPlant& zpk) { return realiseZpk(zpk); });
 }
 
-Checked<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
+Result<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
 {
-    for (auto why : {checkCount("states", plant.NumStates, 1, zelk::MaxStates),
-                     checkCount("inputs", plant.NumInputs, 1, zelk::MaxInputs),
-                     checkCount("outputs", plant.NumOutputs, 1, zelk::MaxOutputs), checkTiming(plant.Frequency)})
-        if (!why.empty())
-            return Checked<StoredPlant>::fail(why);
+    for (const auto& check : {checkCount("states", plant.NumStates, MinStates, zelk::MaxStates),
+                              checkCount("inputs", plant.NumInputs, MinInputs, zelk::MaxInputs),
+                              checkCount("outputs", plant.NumOutputs, MinOutputs, zelk::MaxOutputs),
+                              checkFrequency(plant.Frequency)})
+        if (!check)
+            return check.refusal();
     const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
     if (!allFinite(plant.EqValues, n))
-        return Checked<StoredPlant>::fail("an Eq Value is not a finite number");
+        return because("an Eq Value is not a finite number");
     // A tidy copy: counted entries only, names terminated, flags 0 or 1.
     zelk::NonlinearPlant tidy{};
     tidy.NumStates = n;
@@ -439,19 +434,20 @@ Checked<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
     tidy.IsDiscrete = plant.IsDiscrete != 0 ? 1 : 0;
     tidy.Frequency = plant.Frequency;
     for (auto& name : tidy.InputNames)
-        writeName(name, "", NameEnd::Terminated);
+        writeName(name, "");
     for (auto& name : tidy.OutputNames)
-        writeName(name, "", NameEnd::Terminated);
+        writeName(name, "");
     for (int k = 0; k < m; ++k)
-        writeName(tidy.InputNames[k], nameOf(plant.InputNames[k]), NameEnd::Terminated);
+        writeName(tidy.InputNames[k], nameOf(plant.InputNames[k]));
     for (int k = 0; k < p; ++k)
-        writeName(tidy.OutputNames[k], nameOf(plant.OutputNames[k]), NameEnd::Terminated);
+        writeName(tidy.OutputNames[k], nameOf(plant.OutputNames[k]));
     const auto copyEquation = [&](const zelk::NonlinearTerm* from, std::int32_t count, zelk::NonlinearTerm* to,
-                                  std::int32_t& toCount, const std::string& label) {
+                                  std::int32_t& toCount, const std::string& label) -> Status {
         if (count < 0 || count > zelk::MaxTerms)
-            return label + " has " + std::to_string(count) + " terms, outside 0 to " + std::to_string(zelk::MaxTerms);
-        if (auto why = checkTerms(from, count, n, m); !why.empty())
-            return label + ": " + why;
+            return because(label + " has " + std::to_string(count) + " terms, outside 0 to " +
+                           std::to_string(zelk::MaxTerms));
+        if (auto terms = checkTerms(from, count, n, m); !terms)
+            return terms.refusal().under(label);
         toCount = count;
         for (int t = 0; t < count; ++t) {
             to[t].Coefficient = from[t].Coefficient;
@@ -460,34 +456,34 @@ Checked<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
             for (int k = 0; k < m; ++k)
                 to[t].InputFlags[k] = from[t].InputFlags[k] != 0.0f ? 1.0f : 0.0f;
         }
-        return std::string{};
+        return {};
     };
     for (int e = 0; e < n; ++e)
-        if (auto why = copyEquation(plant.StateTerms[e], plant.StateTermCounts[e], tidy.StateTerms[e],
-                                    tidy.StateTermCounts[e], "state equation " + std::to_string(e));
-            !why.empty())
-            return Checked<StoredPlant>::fail(why);
+        if (auto copied = copyEquation(plant.StateTerms[e], plant.StateTermCounts[e], tidy.StateTerms[e],
+                                       tidy.StateTermCounts[e], "state equation " + std::to_string(e));
+            !copied)
+            return copied.refusal();
     for (int e = 0; e < p; ++e)
-        if (auto why = copyEquation(plant.OutputTerms[e], plant.OutputTermCounts[e], tidy.OutputTerms[e],
-                                    tidy.OutputTermCounts[e], "output equation " + std::to_string(e));
-            !why.empty())
-            return Checked<StoredPlant>::fail(why);
+        if (auto copied = copyEquation(plant.OutputTerms[e], plant.OutputTermCounts[e], tidy.OutputTerms[e],
+                                       tidy.OutputTermCounts[e], "output equation " + std::to_string(e));
+            !copied)
+            return copied.refusal();
     for (int j = 0; j < n; ++j)
         tidy.EqValues[j] = plant.EqValues[j];
 
     auto lin = linearise(tidy);
     if (!lin)
-        return Checked<StoredPlant>::fail(lin.Why);
-    auto stored = store(*lin.Value, tidy.IsDiscrete != 0, tidy.Frequency);
+        return lin.refusal();
+    auto stored = store(*lin, tidy.IsDiscrete != 0, tidy.Frequency);
     if (!stored)
         return stored;
-    auto& r = stored.Value->Linear;
+    auto& r = stored->Linear;
     for (int k = 0; k < m; ++k)
         r.InputNames[k] = tidy.InputNames[k];
     for (int k = 0; k < p; ++k)
         r.OutputNames[k] = tidy.OutputNames[k];
-    stored.Value->IsNonlinear = true;
-    stored.Value->Equations = tidy;
+    stored->IsNonlinear = true;
+    stored->Equations = tidy;
     return stored;
 }
 

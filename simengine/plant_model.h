@@ -8,28 +8,16 @@
 #pragma once
 
 #include "abi/records.h"
+#include "simengine/limits.h"
+#include "simengine/result.h"
 #include "simengine/run/run_config.h"
 
 #include <Eigen/Core>
 
-#include <optional>
 #include <span>
 #include <string>
 
 namespace plexa {
-
-inline constexpr int MinFrequencyHz = 1;
-inline constexpr int MaxFrequencyHz = 20000; // what the run can step
-
-// A value or the reason it could not be made.
-template <class T>
-struct Checked {
-    std::optional<T> Value;
-    std::string Why;
-
-    static Checked fail(std::string why) { return {std::nullopt, std::move(why)}; }
-    explicit operator bool() const noexcept { return Value.has_value(); }
-};
 
 struct LinearModel {
     Eigen::MatrixXd A, B, C, D;
@@ -38,14 +26,14 @@ struct LinearModel {
 
 // Controllable canonical realisation of num/den, both with the highest
 // power first; den[0] must be nonzero and num no longer than den.
-Checked<LinearModel> realiseTf(std::span<const double> num, std::span<const double> den);
-Checked<LinearModel> realiseTf(const zelk::TransferFunctionPlant& tf);
-Checked<LinearModel> realiseZpk(const zelk::ZpkPlant& zpk);
+Result<LinearModel> realiseTf(std::span<const double> num, std::span<const double> den);
+Result<LinearModel> realiseTf(const zelk::TransferFunctionPlant& tf);
+Result<LinearModel> realiseZpk(const zelk::ZpkPlant& zpk);
 // Cells [output][input], row-major, rows x cols; input j feeds column j,
 // output i sums row i.
-Checked<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int cols);
+Result<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int cols);
 // Jacobians of the polynomial equations at x = EqValues, u = 0.
-Checked<LinearModel> linearise(const zelk::NonlinearPlant& plant);
+Result<LinearModel> linearise(const zelk::NonlinearPlant& plant);
 
 struct StoredPlant {
     zelk::StateSpacePlant Linear{}; // zero past the counts, names terminated
@@ -55,12 +43,12 @@ struct StoredPlant {
 
 // minStates is 1 for a plant the user sets, 0 for one read back from a
 // file (a pure gain realised from a transfer function has no state).
-Checked<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates = 1);
-Checked<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant);
-Checked<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant);
-Checked<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant);
-Checked<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant);
-Checked<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant);
+Result<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates = MinStates);
+Result<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant);
+Result<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant);
+Result<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant);
+Result<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant);
+Result<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant);
 
 RunPlant toRunPlant(const StoredPlant& plant);
 

@@ -18,14 +18,12 @@ std::string portFileText(const PseudoPortMap& map)
     return out;
 }
 
-std::optional<PseudoPortMap> parsePortFile(const TextFile& file, const Device& device, std::string& why)
+Result<PseudoPortMap> parsePortFile(const TextFile& file, const Device& device)
 {
-    const auto fail = [&](int line, const std::string& text) {
-        why = line > 0 ? "line " + std::to_string(line) + ": " + text : text;
-        return std::nullopt;
+    const auto fail = [](int line, std::string text) {
+        Refusal refusal = because(std::move(text));
+        return line > 0 ? refusal.under("line " + std::to_string(line)) : refusal;
     };
-    if (!file.Error.empty())
-        return fail(file.ErrorLine, file.Error);
     const std::string shape = "port \"name\" \"physical port\" input|output digital|analog <max> <min>";
     if (file.Lines.empty())
         return fail(0, "the file is empty");
@@ -49,8 +47,8 @@ std::optional<PseudoPortMap> parsePortFile(const TextFile& file, const Device& d
         if (tk[4] != "digital" && tk[4] != "analog")
             return fail(line.Number, "\"" + tk[4] + "\" is neither digital nor analog");
         zelk::PseudoPortSpec spec{};
-        writeName(spec.Name, tk[1], NameEnd::Terminated);
-        writeName(spec.PhyPortName, tk[2], NameEnd::Terminated);
+        writeName(spec.Name, tk[1]);
+        writeName(spec.PhyPortName, tk[2]);
         spec.IsInput = tk[3] == "input" ? 1 : 0;
         spec.IsBinary = tk[4] == "digital" ? 1 : 0;
         if (spec.IsBinary) {
@@ -66,9 +64,8 @@ std::optional<PseudoPortMap> parsePortFile(const TextFile& file, const Device& d
             spec.AnalogMax = *hi;
             spec.AnalogMin = *lo;
         }
-        std::string refused;
-        if (!map.add(spec, device, refused))
-            return fail(line.Number, refused);
+        if (auto added = map.add(spec, device); !added)
+            return fail(line.Number, added.why());
     }
     return map;
 }

@@ -11,7 +11,6 @@
 #include "simengine/pseudo_ports.h"
 #include "simengine/text_file.h"
 
-#include <optional>
 #include <string>
 
 namespace plexa {
@@ -20,7 +19,7 @@ inline constexpr const char* PortFileHeader = "PLEXA-PORTS";
 inline constexpr int PortFileVersion = 1;
 
 std::string portFileText(const PseudoPortMap& map);
-// Every line is checked as CallAddPort checks it; on a fault why names the line.
-std::optional<PseudoPortMap> parsePortFile(const TextFile& file, const Device& device, std::string& why);
+// Every line is checked as CallAddPort checks it; a refusal names the line.
+Result<PseudoPortMap> parsePortFile(const TextFile& file, const Device& device);
 
 } // namespace plexa

@@ -26,67 +26,52 @@ bool PseudoPortMap::contains(std::string_view name) const
                        [&](const zelk::PseudoPortSpec& p) { return nameOf(p.Name) == wanted; });
 }
 
-bool PseudoPortMap::add(const zelk::PseudoPortSpec& spec, const Device& device, std::string& why)
+Status PseudoPortMap::add(const zelk::PseudoPortSpec& spec, const Device& device)
 {
     const std::string name = nameOf(spec.Name);
     const std::string phyName = nameOf(spec.PhyPortName);
-    if (name.empty()) {
-        why = "the pseudo port has no name";
-        return false;
-    }
-    if (contains(name)) {
-        why = "a pseudo port named " + name + " exists already";
-        return false;
-    }
-    if (m_ports.size() >= static_cast<std::size_t>(zelk::MaxPorts)) {
-        why = "the mapping holds " + std::to_string(zelk::MaxPorts) + " pseudo ports already";
-        return false;
-    }
+    if (name.empty())
+        return because("the pseudo port has no name");
+    if (contains(name))
+        return because("a pseudo port named " + name + " exists already");
+    if (m_ports.size() >= static_cast<std::size_t>(zelk::MaxPorts))
+        return because("the mapping holds " + std::to_string(zelk::MaxPorts) + " pseudo ports already");
     const auto index = device.find(phyName);
-    if (!index) {
-        why = "the device has no physical port named \"" + phyName + "\"";
-        return false;
-    }
+    if (!index)
+        return because("the device has no physical port named \"" + phyName + "\"");
     const DevicePort& phy = device.ports()[static_cast<std::size_t>(*index)];
     const bool binary = spec.IsBinary != 0;
     const bool input = spec.IsInput != 0;
-    if (binary == phy.IsAnalog) {
-        why = phy.Name + " is " + (phy.IsAnalog ? "an analog" : "a digital") + " port, but " + name + " is " +
-              (binary ? "digital" : "analog");
-        return false;
-    }
+    if (binary == phy.IsAnalog)
+        return because(phy.Name + " is " + (phy.IsAnalog ? "an analog" : "a digital") + " port, but " + name +
+                       " is " + (binary ? "digital" : "analog"));
     const bool fits = phy.Direction == zelk::Bidirectional ||
                       phy.Direction == (input ? zelk::Input : zelk::Output);
-    if (!fits) {
-        why = phy.Name + " is " + (phy.Direction == zelk::Input ? "an input" : "an output") + " port and cannot carry " +
-              (input ? "an input" : "an output") + " pseudo port";
-        return false;
-    }
+    if (!fits)
+        return because(phy.Name + " is " + (phy.Direction == zelk::Input ? "an input" : "an output") +
+                       " port and cannot carry " + (input ? "an input" : "an output") + " pseudo port");
     zelk::PseudoPortSpec tidy{};
-    writeName(tidy.Name, name, NameEnd::Terminated);
-    writeName(tidy.PhyPortName, phy.Name, NameEnd::Terminated);
+    writeName(tidy.Name, name);
+    writeName(tidy.PhyPortName, phy.Name);
     tidy.IsBinary = binary ? 1 : 0;
     tidy.IsInput = input ? 1 : 0;
     if (binary) {
-        if (spec.BinaryMin < 0 || spec.BinaryMin > spec.BinaryMax || spec.BinaryMax >= phy.WidthBits) {
-            why = "bits " + std::to_string(spec.BinaryMax) + " down to " + std::to_string(spec.BinaryMin) +
-                  " do not fit " + phy.Name + " (bits " + std::to_string(phy.WidthBits - 1) + " down to 0, max >= min)";
-            return false;
-        }
+        if (spec.BinaryMin < 0 || spec.BinaryMin > spec.BinaryMax || spec.BinaryMax >= phy.WidthBits)
+            return because("bits " + std::to_string(spec.BinaryMax) + " down to " + std::to_string(spec.BinaryMin) +
+                           " do not fit " + phy.Name + " (bits " + std::to_string(phy.WidthBits - 1) +
+                           " down to 0, max >= min)");
         tidy.BinaryMax = spec.BinaryMax;
         tidy.BinaryMin = spec.BinaryMin;
     } else {
         const double lo = spec.AnalogMin, hi = spec.AnalogMax;
-        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi || lo < phy.MinVoltage || hi > phy.MaxVoltage) {
-            why = "the range " + volts(lo) + " to " + volts(hi) + " does not fit " + phy.Name + " (" +
-                  volts(phy.MinVoltage) + " to " + volts(phy.MaxVoltage) + ", min <= max)";
-            return false;
-        }
+        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi || lo < phy.MinVoltage || hi > phy.MaxVoltage)
+            return because("the range " + volts(lo) + " to " + volts(hi) + " does not fit " + phy.Name + " (" +
+                           volts(phy.MinVoltage) + " to " + volts(phy.MaxVoltage) + ", min <= max)");
         tidy.AnalogMax = spec.AnalogMax;
         tidy.AnalogMin = spec.AnalogMin;
     }
     m_ports.push_back(tidy);
-    return true;
+    return {};
 }
 
 bool PseudoPortMap::remove(std::string_view name)

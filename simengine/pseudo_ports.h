@@ -4,6 +4,7 @@
 
 #include "abi/records.h"
 #include "simengine/device.h"
+#include "simengine/result.h"
 
 #include <string>
 #include <string_view>
@@ -14,8 +15,8 @@ namespace plexa {
 class PseudoPortMap {
 public:
     // Adds a tidy copy (names terminated, the physical port's own name,
-    // flags 0 or 1, the unused pair zeroed); on refusal why says why.
-    bool add(const zelk::PseudoPortSpec& spec, const Device& device, std::string& why);
+    // flags 0 or 1, the unused pair zeroed), or refuses it.
+    Status add(const zelk::PseudoPortSpec& spec, const Device& device);
     bool remove(std::string_view name);
     void clear() noexcept { m_ports.clear(); }
 

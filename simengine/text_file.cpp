@@ -82,8 +82,8 @@ int hexDigit(char c)
     return -1;
 }
 
-// Splits one line; empty string on success, else why.
-std::string split(std::string_view line, std::vector<std::string>& tokens)
+// Splits one line into its tokens.
+Status splitLine(std::string_view line, std::vector<std::string>& tokens)
 {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -111,7 +111,7 @@ std::string split(std::string_view line, std::vector<std::string>& tokens)
                 continue;
             }
             if (i >= line.size())
-                return "a \\ ends the line";
+                return because("a \\ ends the line");
             const char e = line[i++];
             if (e == '"' || e == '\\') {
                 token += e;
@@ -119,13 +119,13 @@ std::string split(std::string_view line, std::vector<std::string>& tokens)
                 token += static_cast<char>(hexDigit(line[i]) * 16 + hexDigit(line[i + 1]));
                 i += 2;
             } else {
-                return "an unknown escape \\" + std::string(1, e);
+                return because("an unknown escape \\" + std::string(1, e));
             }
         }
         if (!closed)
-            return "a quoted name is not closed";
+            return because("a quoted name is not closed");
         if (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            return "text follows a quoted name without a space";
+            return because("text follows a quoted name without a space");
         tokens.push_back(std::move(token));
     }
     return {};
@@ -150,53 +150,52 @@ const char* notRegular(mode_t mode)
 
 } // namespace
 
-TextFile readTextFile(const std::string& path)
+Result<TextFile> readTextFile(const std::string& path)
 {
-    TextFile file;
     // Opened without blocking and checked before any read: a FIFO with no
     // writer would otherwise hold the caller for good.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        file.Error = std::strerror(errno);
-        return file;
-    }
+    if (fd < 0)
+        return because(std::strerror(errno));
+    std::string error;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        file.Error = std::strerror(errno);
+        error = std::strerror(errno);
     else if (!S_ISREG(st.st_mode))
-        file.Error = notRegular(st.st_mode);
+        error = notRegular(st.st_mode);
     else if (st.st_size > static_cast<off_t>(MaxTextFileBytes))
-        file.Error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
+        error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
     std::string content;
     char buffer[8192];
-    while (file.Error.empty()) {
+    while (error.empty()) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            file.Error = std::string("the file could not be read: ") + std::strerror(errno);
+            error = std::string("the file could not be read: ") + std::strerror(errno);
         else if (got == 0)
             break;
         else if (content.append(buffer, static_cast<std::size_t>(got)).size() > MaxTextFileBytes)
-            file.Error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
+            error = "the file is larger than " + std::to_string(MaxTextFileBytes) + " bytes";
     }
     ::close(fd); // read only: nothing of ours is lost whatever close says
-    if (!file.Error.empty())
-        return file;
+    if (!error.empty())
+        return because(std::move(error));
     return splitText(content);
 }
 
-TextFile splitText(std::string_view content)
+Result<TextFile> splitText(std::string_view content)
 {
-    TextFile file;
+    const auto atLine = [](int number, std::string why) {
+        return because(std::move(why)).under("line " + std::to_string(number));
+    };
     // The engine writes a newline after every line, so a file without one
     // at its end was cut short (a cut number still reads as a number).
-    if (!content.empty() && content.back() != '\n') {
-        file.Error = "the file ends inside this line and may be incomplete; a hand-written file needs a newline "
-                     "after its last line";
-        file.ErrorLine = static_cast<int>(std::count(content.begin(), content.end(), '\n')) + 1;
-        return file;
-    }
+    if (!content.empty() && content.back() != '\n')
+        return atLine(static_cast<int>(std::count(content.begin(), content.end(), '\n')) + 1,
+                      "the file ends inside this line and may be incomplete; a hand-written file needs a newline "
+                      "after its last line");
+    TextFile file;
     int number = 0;
     std::size_t at = 0;
     while (at < content.size()) {
@@ -206,67 +205,58 @@ TextFile splitText(std::string_view content)
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) {
-            file.Error = "the line holds a NUL byte";
-            file.ErrorLine = number;
-            return file;
-        }
+        if (line.find('\0') != std::string_view::npos)
+            return atLine(number, "the line holds a NUL byte");
         const auto first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#')
             continue;
         TextLine parsed;
         parsed.Number = number;
-        if (auto why = split(line, parsed.Tokens); !why.empty()) {
-            file.Error = why;
-            file.ErrorLine = number;
-            return file;
-        }
+        if (auto split = splitLine(line, parsed.Tokens); !split)
+            return atLine(number, split.why());
         file.Lines.push_back(std::move(parsed));
     }
     return file;
 }
 
-std::string writeTextFile(const std::string& path, const std::string& content)
+Status writeTextFile(const std::string& path, const std::string& content)
 {
     if (path.empty())
-        return "no file name given";
+        return because("no file name given");
     const std::string side = path + ".part";
     std::FILE* out = std::fopen(side.c_str(), "wb");
     if (out == nullptr)
-        return std::strerror(errno);
+        return because(std::strerror(errno));
     const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) {
         std::remove(side.c_str());
-        return "the file could not be written";
+        return because("the file could not be written");
     }
     std::error_code ec;
     std::filesystem::rename(side, path, ec);
     if (ec) {
         std::remove(side.c_str());
-        return ec.message();
+        return because(ec.message());
     }
     return {};
 }
 
-std::FILE* openLogFile(const std::string& path, bool append, std::string& why)
+Result<std::FILE*> openLogFile(const std::string& path, bool append)
 {
-    if (path.empty()) {
-        why = "no file name given";
-        return nullptr;
-    }
+    if (path.empty())
+        return because("no file name given");
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
+    if (fd < 0)
+        return because(std::strerror(errno));
     // Writes block as usual: a full disk is an error, not a retry.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, append ? "a" : "w");
     if (file == nullptr) {
-        why = std::strerror(errno);
+        Refusal refusal = because(std::strerror(errno));
         ::close(fd);
+        return refusal;
     }
     return file;
 }

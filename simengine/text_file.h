@@ -2,6 +2,9 @@
 // space-separated tokens, quoted names, numbers that read back exactly.
 #pragma once
 
+#include "simengine/limits.h"
+#include "simengine/result.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -10,8 +13,6 @@
 #include <vector>
 
 namespace plexa {
-
-inline constexpr std::size_t MaxTextFileBytes = 1 << 20;
 
 // Shortest text that reads back to the same float (or int), "C" locale.
 std::string numberText(float value);
@@ -31,19 +32,18 @@ struct TextLine {
 
 struct TextFile {
     std::vector<TextLine> Lines;
-    std::string Error; // set when the file could not be read or split
-    int ErrorLine = 0;
 };
 
-TextFile readTextFile(const std::string& path);
-TextFile splitText(std::string_view content);
+// A refusal of a line names it: "line 7: a quoted name is not closed".
+Result<TextFile> readTextFile(const std::string& path);
+Result<TextFile> splitText(std::string_view content);
 // Written whole to a side file first, then renamed over the target, so a
-// failed save leaves an earlier file as it was. Empty on success, else why.
-std::string writeTextFile(const std::string& path, const std::string& content);
+// failed save leaves an earlier file as it was.
+Status writeTextFile(const std::string& path, const std::string& content);
 
 // Opens a log for writing (appending or truncating) without waiting for a
-// FIFO's reader, so opening never holds the caller. Null and why on failure.
-std::FILE* openLogFile(const std::string& path, bool append, std::string& why);
+// FIFO's reader, so opening never holds the caller.
+Result<std::FILE*> openLogFile(const std::string& path, bool append);
 
 // Steps through the lines of a file, for the loaders.
 class LineCursor {

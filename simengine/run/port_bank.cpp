@@ -1,5 +1,7 @@
 #include "simengine/run/port_bank.h"
 
+#include "simengine/names.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,24 +12,6 @@ namespace {
 std::uint32_t bitMask(int bits) noexcept
 {
     return bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
-}
-
-bool fail(std::string* why, std::string text)
-{
-    if (why)
-        *why = std::move(text);
-    return false;
-}
-
-std::string trimmedName(const zelk::FixedName& name)
-{
-    std::string s(name.Bytes, zelk::NameWidth);
-    const auto nul = s.find('\0');
-    if (nul != std::string::npos)
-        s.resize(nul);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 template <class Array>
@@ -66,7 +50,7 @@ double limitToRange(double v, double lo, double hi) noexcept
     return std::clamp(v, lo, hi);
 }
 
-bool PortBank::setup(const RunConfig& config, const SignalSources& signals, std::string* why)
+Status PortBank::setup(const RunConfig& config, const SignalSources& signals)
 {
     m_signals = signals;
     m_io = config.Io;
@@ -89,34 +73,34 @@ bool PortBank::setup(const RunConfig& config, const SignalSources& signals, std:
     const int numInputs = std::clamp(config.Plant.NumInputs, 0, zelk::MaxInputs);
     const int numOutputs = std::clamp(config.Plant.NumOutputs, 0, zelk::MaxOutputs);
     for (const RunPseudoPort& pseudo : config.PseudoPorts) {
-        const std::string name = trimmedName(pseudo.Spec.Name);
+        const std::string name = nameOf(pseudo.Spec.Name);
         Link link;
         link.Input = pseudo.Spec.IsInput != 0;
         link.Binary = pseudo.Spec.IsBinary != 0;
         link.Port = pseudo.PhysicalIndex;
         link.Plant = pseudo.PlantIndex;
         if (link.Port < 0 || link.Port >= static_cast<int>(m_ports.size()))
-            return fail(why, "Pseudo port " + name + " is tied to no physical port");
+            return because("Pseudo port " + name + " is tied to no physical port");
         const Port& port = m_ports[static_cast<std::size_t>(link.Port)];
         if (link.Binary == port.Analog)
-            return fail(why, "Pseudo port " + name + " does not match the kind of its physical port");
+            return because("Pseudo port " + name + " does not match the kind of its physical port");
         if (link.Plant >= (link.Input ? numInputs : numOutputs))
-            return fail(why, "Pseudo port " + name + " names a plant signal the plant lacks");
+            return because("Pseudo port " + name + " names a plant signal the plant lacks");
         if (link.Binary) {
             link.MinBit = pseudo.Spec.BinaryMin;
             link.MaxBit = pseudo.Spec.BinaryMax;
             if (link.MinBit < 0 || link.MaxBit < link.MinBit || link.MaxBit >= port.WidthBits)
-                return fail(why, "Pseudo port " + name + " has bits its physical port lacks");
+                return because("Pseudo port " + name + " has bits its physical port lacks");
         } else {
             link.Lo = std::min(pseudo.Spec.AnalogMin, pseudo.Spec.AnalogMax);
             link.Hi = std::max(pseudo.Spec.AnalogMin, pseudo.Spec.AnalogMax);
             if (!std::isfinite(link.Lo) || !std::isfinite(link.Hi))
-                return fail(why, "Pseudo port " + name + " has a voltage range that is not a number");
+                return because("Pseudo port " + name + " has a voltage range that is not a number");
         }
         if (link.Plant >= 0)
             m_links.push_back(link);
     }
-    return true;
+    return {};
 }
 
 void PortBank::readInputs(std::int64_t k, int hz, InputVector& u) noexcept

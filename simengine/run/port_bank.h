@@ -7,6 +7,7 @@
 // an analog one to its voltage range, a digital one to its bit range.
 #pragma once
 
+#include "simengine/result.h"
 #include "simengine/run/discretize.h"
 #include "simengine/run/run_config.h"
 #include "simengine/run/runner.h"
@@ -43,9 +44,9 @@ public:
         std::uint32_t OutBits = 0;
     };
 
-    // False, with the reason, when a pseudo port names a port that does not
-    // exist, a plant signal the plant lacks, or a bit range the port lacks.
-    bool setup(const RunConfig& config, const SignalSources& signals, std::string* why = nullptr);
+    // Refused when a pseudo port names a port that does not exist, a plant
+    // signal the plant lacks, or a bit range the port lacks.
+    Status setup(const RunConfig& config, const SignalSources& signals);
 
     // Start of step k at frequency hz: ports whose period is due sample
     // their inputs; then the input pseudo ports fill u.

@@ -133,24 +133,22 @@ void RunWriter::resetCounters() noexcept
     m_lostMessages.store(0);
 }
 
-bool RunWriter::enable(const std::string& path)
+Status RunWriter::enable(const std::string& path)
 {
     // The log in use is completed and closed before the new one is
     // truncated: it may be the same file.
     disable();
-    std::string why;
-    std::FILE* file = openLogFile(path, false, why);
-    if (!file) {
-        m_sink.critical("Cannot open IO log file " + path + ": " + why);
-        return false;
-    }
+    const auto opened = openLogFile(path, false);
+    if (!opened)
+        return opened.refusal().under("Cannot open IO log file " + path);
+    std::FILE* file = *opened;
     Command c;
     c.Open = file;
     submit(std::move(c));
     m_enabled = true;
     m_logOn.store(true, std::memory_order_seq_cst);
     m_sink.info("IO logging to " + path);
-    return true;
+    return {};
 }
 
 void RunWriter::disable()

@@ -10,6 +10,7 @@
 
 #include "abi/records.h"
 #include "simengine/message_sink.h"
+#include "simengine/result.h"
 #include "simengine/run/discretize.h"
 #include "simengine/run/spsc_ring.h"
 
@@ -59,7 +60,7 @@ public:
     // or the file when this returns; the ring is freed and the writer
     // sleeps until the next command.
     void endRun();
-    bool enable(const std::string& path);
+    Status enable(const std::string& path);
     void disable();
     bool rowRingAllocated() const noexcept; // for tests
     std::int64_t lostRows() const noexcept { return m_lostRows.load(); }

@@ -1,6 +1,8 @@
 #include "simengine/run/runner.h"
 
 #include "simengine/device.h"
+#include "simengine/limits.h"
+#include "simengine/names.h"
 #include "simengine/run/lateness.h"
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/port_bank.h"
@@ -74,15 +76,6 @@ std::int32_t timeMs(std::int64_t k, int hz) noexcept
 {
     const std::int64_t ms = k * 1000 / hz;
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
-}
-
-void writeFixedName(zelk::FixedName& field, const std::string& name)
-{
-    std::memset(field.Bytes, ' ', sizeof field.Bytes);
-    const std::size_t n = std::min<std::size_t>(name.size(), zelk::NameWidth);
-    std::memcpy(field.Bytes, name.data(), n);
-    if (n < static_cast<std::size_t>(zelk::NameWidth))
-        field.Bytes[n] = '\0';
 }
 
 const char* ioUpdateName(int method) noexcept
@@ -324,11 +317,6 @@ Runner::~Runner()
     terminate();
 }
 
-bool Runner::validFrequency(int hz) noexcept
-{
-    return hz >= MinRunFrequencyHz && hz <= MaxRunFrequencyHz;
-}
-
 bool Runner::validDiscretization(int method) noexcept
 {
     return method >= zelk::Forward && method <= zelk::Bilinear;
@@ -337,7 +325,7 @@ bool Runner::validDiscretization(int method) noexcept
 bool Runner::validIoUpdate(int method, int periodMs) noexcept
 {
     if (method == zelk::PushPeriodic)
-        return periodMs >= 1;
+        return periodMs >= MinIoUpdatePeriodMs;
     return method == zelk::PushAll || method == zelk::RequestOnly;
 }
 
@@ -357,26 +345,24 @@ const RunConfig& PreparedRun::config() const
     return m_state->Config;
 }
 
-PreparedRun Runner::prepare(const RunConfig& config, std::string& why) const
+Result<PreparedRun> Runner::prepare(const RunConfig& config) const
 {
-    why.clear();
     const RunPlant& plant = config.Plant;
-    if (!validFrequency(plant.Frequency))
-        why = "the plant frequency must lie between 1 and 20000 Hz";
-    else if (plant.NumInputs < 0 || plant.NumInputs > zelk::MaxInputs || plant.NumOutputs < 0 ||
-             plant.NumOutputs > zelk::MaxOutputs || plant.NumStates < 0 || plant.NumStates > zelk::MaxStates)
-        why = "the plant's sizes are out of range";
-    else if (!validDiscretization(config.DiscretizationMethod))
-        why = "unknown discretization method";
-    else if (!validIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs))
-        why = "invalid IO update method or period";
-    if (!why.empty())
-        return {};
+    if (auto rate = checkFrequency(plant.Frequency); !rate)
+        return rate.refusal();
+    if (plant.NumInputs < 0 || plant.NumInputs > zelk::MaxInputs || plant.NumOutputs < 0 ||
+        plant.NumOutputs > zelk::MaxOutputs || plant.NumStates < 0 || plant.NumStates > zelk::MaxStates)
+        return because("the plant's sizes are out of range");
+    if (!validDiscretization(config.DiscretizationMethod))
+        return because("unknown discretization method");
+    if (!validIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs))
+        return because("invalid IO update method or period");
     auto state = std::make_unique<PreparedRun::State>();
     state->Config = config;
-    if (!state->Stepper.setup(plant, config.DiscretizationMethod, config.InitialState, &why) ||
-        !state->Ports.setup(config, m_impl->signals, &why))
-        return {};
+    if (std::string why; !state->Stepper.setup(plant, config.DiscretizationMethod, config.InitialState, &why))
+        return because(why);
+    if (auto ports = state->Ports.setup(config, m_impl->signals); !ports)
+        return ports.refusal();
     PreparedRun run;
     run.m_state = std::move(state);
     return run;
@@ -384,13 +370,12 @@ PreparedRun Runner::prepare(const RunConfig& config, std::string& why) const
 
 bool Runner::start(const RunConfig& config)
 {
-    std::string why;
-    PreparedRun run = prepare(config, why);
+    Result<PreparedRun> run = prepare(config);
     if (!run) {
-        m_impl->sink.critical("Cannot start: " + why);
+        m_impl->sink.critical(run.refusal().under("Cannot start").Why);
         return false;
     }
-    return start(std::move(run));
+    return start(std::move(*run));
 }
 
 bool Runner::start(PreparedRun run)
@@ -411,9 +396,9 @@ bool Runner::start(PreparedRun run)
     d.snapshotTemplate.NumIoInputs = plant.NumInputs;
     d.snapshotTemplate.NumIoOutputs = plant.NumOutputs;
     for (int i = 0; i < plant.NumInputs; ++i)
-        writeFixedName(d.snapshotTemplate.IoInputNames[i], plant.InputNames[static_cast<std::size_t>(i)]);
+        writeName(d.snapshotTemplate.IoInputNames[i], plant.InputNames[static_cast<std::size_t>(i)]);
     for (int j = 0; j < plant.NumOutputs; ++j)
-        writeFixedName(d.snapshotTemplate.IoOutputNames[j], plant.OutputNames[static_cast<std::size_t>(j)]);
+        writeName(d.snapshotTemplate.IoOutputNames[j], plant.OutputNames[static_cast<std::size_t>(j)]);
 
     std::array<bool, zelk::MaxInputs> inputCarried{};
     std::array<bool, zelk::MaxOutputs> outputCarried{};
@@ -548,7 +533,7 @@ void Runner::fetchSnapshot(zelk::IoSnapshot* snapshot)
     d.snapWaiting = false;
 }
 
-bool Runner::enableIoLog(const std::string& path)
+Status Runner::enableIoLog(const std::string& path)
 {
     return m_impl->writer.enable(path);
 }

@@ -14,6 +14,7 @@
 
 #include "abi/records.h"
 #include "simengine/message_sink.h"
+#include "simengine/result.h"
 #include "simengine/run/run_config.h"
 
 #include <chrono>
@@ -23,9 +24,6 @@
 #include <string>
 
 namespace plexa {
-
-inline constexpr int MinRunFrequencyHz = 1;
-inline constexpr int MaxRunFrequencyHz = 20000;
 
 // Where the run reads its physical inputs; by default the device's test
 // signals (device.h). Tests put their own signals in.
@@ -93,15 +91,14 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    static bool validFrequency(int hz) noexcept;
     static bool validDiscretization(int method) noexcept;
     // Push periodic needs a period of at least 1 ms; the other methods
     // ignore the period.
     static bool validIoUpdate(int method, int periodMs) noexcept;
-    // A run ready to start, or an empty one and the reason (one sentence,
+    // A run ready to start, or the reason it cannot run (one sentence,
     // without a prefix: the caller says what was refused). Touches no run
     // in progress.
-    PreparedRun prepare(const RunConfig& config, std::string& why) const;
+    Result<PreparedRun> prepare(const RunConfig& config) const;
 
     // An info message and false when a run is already going.
     bool start(PreparedRun run);
@@ -125,7 +122,7 @@ public:
     // Closes the log in use, then opens (truncates) the CSV file; rows go to
     // it from the next step on, under a header of the current or next run's
     // names.
-    bool enableIoLog(const std::string& path);
+    Status enableIoLog(const std::string& path);
     // Writes every row logged so far and closes the file. No-op when off.
     void disableIoLog();
 

@@ -384,9 +384,9 @@ TEST(Ports, MappingsThePortCannotCarryAreRefused)
         RunConfig c = portConfig();
         cs.spoil(c);
         PortBank bank;
-        std::string why;
-        EXPECT_FALSE(bank.setup(c, SignalSources{}, &why)) << cs.name;
-        EXPECT_FALSE(why.empty()) << cs.name;
+        const Status setup = bank.setup(c, SignalSources{});
+        EXPECT_FALSE(setup) << cs.name;
+        EXPECT_FALSE(setup.why().empty()) << cs.name;
     }
 }
 

@@ -395,23 +395,20 @@ TEST(Runner, RefusalsSayWhy)
     EXPECT_FALSE(runner.start(periodic));
     EXPECT_FALSE(runner.running());
     EXPECT_EQ(sink.criticals().size(), 3u);
-    EXPECT_FALSE(runner.enableIoLog("/nonexistent-folder/x.csv"));
-    ASSERT_EQ(sink.criticals().size(), 4u);
-    EXPECT_NE(sink.criticals().back().find("No such file or directory"), std::string::npos)
-        << sink.criticals().back();
+    const Status log = runner.enableIoLog("/nonexistent-folder/x.csv");
+    EXPECT_FALSE(log);
+    EXPECT_EQ(log.why(), "Cannot open IO log file /nonexistent-folder/x.csv: No such file or directory");
 
     EXPECT_TRUE(Runner::validIoUpdate(zelk::PushAll, 0));
     EXPECT_TRUE(Runner::validIoUpdate(zelk::RequestOnly, -5));
     EXPECT_FALSE(Runner::validIoUpdate(zelk::PushPeriodic, 0));
     EXPECT_TRUE(Runner::validIoUpdate(zelk::PushPeriodic, 1));
     EXPECT_FALSE(Runner::validIoUpdate(3, 10));
-    EXPECT_TRUE(Runner::validFrequency(20000));
-    EXPECT_FALSE(Runner::validFrequency(20001));
-    std::string why = "stale";
-    EXPECT_TRUE(runner.prepare(firstOrderLag(100, 0.05, 0.0, zelk::Forward), why));
-    EXPECT_EQ(why, "");
-    EXPECT_FALSE(runner.prepare(slow, why));
-    EXPECT_EQ(why, "the plant frequency must lie between 1 and 20000 Hz");
+    EXPECT_TRUE(runner.prepare(firstOrderLag(20000, 0.05, 0.0, zelk::Forward)));
+    EXPECT_FALSE(runner.prepare(firstOrderLag(20001, 0.05, 0.0, zelk::Forward)));
+    const auto refused = runner.prepare(slow);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.why(), "the plant frequency must lie between 1 and 20000 Hz");
     EXPECT_EQ(sink.criticals()[0], "Cannot start: the plant frequency must lie between 1 and 20000 Hz");
 }
 
@@ -455,7 +452,7 @@ TEST_P(CallOrder, AnyOrderOfStartStopAndTerminateIsSafe)
                 break;
             case 'o': runner.stop(); expectRunning = false; break;
             case 't': runner.terminate(); expectRunning = false; break;
-            case 'l': runner.enableIoLog(path); break;
+            case 'l': EXPECT_TRUE(runner.enableIoLog(path)); break;
             case 'n': runner.disableIoLog(); break;
             }
             EXPECT_EQ(runner.running(), expectRunning) << "after call " << (p - GetParam().calls);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 
 using namespace enginetest;
 
@@ -273,4 +276,74 @@ TEST_F(Ports, RunControlWithoutAPlantSaysWhy)
     ASSERT_EQ(critical.size(), 3u);
     EXPECT_NE(critical[0].find("no plant"), std::string::npos) << critical[0];
     EXPECT_NE(critical[1].find("no plant"), std::string::npos) << critical[1];
+}
+
+// The one table of routines refused during a run: each says what it refused
+// and why, and leaves the plant and the mapping as they were.
+TEST_F(Ports, RoutinesRefusedDuringARunSayWhatAndChangeNothing)
+{
+    zelk::StateSpacePlant plant{};
+    plant.NumStates = plant.NumInputs = plant.NumOutputs = 1;
+    plant.StateMatrix[0][0] = -1;
+    plant.InputMatrix[0][0] = plant.OutputMatrix[0][0] = 1;
+    plant.Frequency = 100;
+    setName(plant.InputNames[0], "u");
+    setName(plant.OutputNames[0], "y");
+    ASSERT_TRUE(CallSetPlantStateSpace(&plant));
+    auto port = analog("u", "AI0", true, 1, -1);
+    ASSERT_TRUE(CallAddPort(&port));
+
+    CallRequestIOUpdate();
+    EXPECT_EQ(drainCritical(), std::vector<std::string>{"IO update request refused: no run is under way"});
+
+    CallStartExecution();
+    drainInfo();
+    ASSERT_TRUE(drainCritical().empty());
+    const zelk::StateSpacePlant plantBefore = getPlant();
+    const zelk::PseudoPortTable portsBefore = ports();
+
+    zelk::TransferFunctionPlant tf{};
+    tf.Denom[0] = 1;
+    tf.Frequency = 100;
+    zelk::ZpkPlant zpk{};
+    zpk.Gain = 1;
+    zpk.Frequency = 100;
+    auto tfMatrix = std::make_unique<zelk::TfMatrixPlant>();
+    auto zpkMatrix = std::make_unique<zelk::ZpkMatrixPlant>();
+    auto nonlinear = std::make_unique<zelk::NonlinearPlant>();
+    auto other = analog("v", "AI1", true, 1, -1);
+    const struct {
+        const char* Action;
+        std::function<std::uint8_t()> Call;
+    } refused[] = {
+        {"Setting the plant", [&] { return CallSetPlantStateSpace(&plant); }},
+        {"Setting the plant", [&] { return CallSetPlantTF(&tf); }},
+        {"Setting the plant", [&] { return CallSetPlantZPK(&zpk); }},
+        {"Setting the plant", [&] { return CallSetPlantTFMatrix(tfMatrix.get()); }},
+        {"Setting the plant", [&] { return CallSetPlantZPKMatrix(zpkMatrix.get()); }},
+        {"Setting the plant", [&] { return CallSetPlantNonlinear(nonlinear.get()); }},
+        {"Clearing the plant", [] { return CallClearPlant(); }},
+        {"Loading a plant", [] { return CallLoadPlant("whatever.txt"); }},
+        {"Adding a pseudo port", [&] { return CallAddPort(&other); }},
+        {"Removing a pseudo port", [] { return CallRemovePort("u"); }},
+        {"Clearing the pseudo ports", [] { return CallClearPorts(); }},
+        {"Loading a port mapping", [] { return CallLoadPorts("whatever.prt"); }},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Action);
+        EXPECT_EQ(r.Call(), 0);
+        EXPECT_EQ(drainCritical(),
+                  std::vector<std::string>{std::string(r.Action) + " refused: the run is under way; stop it first"});
+        const zelk::StateSpacePlant plantAfter = getPlant();
+        const zelk::PseudoPortTable portsAfter = ports();
+        EXPECT_EQ(std::memcmp(&plantBefore, &plantAfter, sizeof plantBefore), 0);
+        EXPECT_EQ(std::memcmp(&portsBefore, &portsAfter, sizeof portsBefore), 0);
+    }
+    // Settings for the next start and the run's own controls are taken.
+    EXPECT_TRUE(CallSetDiscretizationMethod(zelk::Forward));
+    EXPECT_TRUE(CallSchedulePortActivity("AI0", 5));
+    CallRequestIOUpdate();
+    EXPECT_TRUE(drainCritical().empty());
+    CallStopExecution();
+    CallTerminate();
 }
