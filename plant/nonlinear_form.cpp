@@ -28,8 +28,7 @@ QString inputQuestion(int index)
 } // namespace
 
 NonlinearForm::NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"),
-                  {Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound})
+    : PanelDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"), SizablePlantDialog)
 {
     buildControls(); // Load: the four lists are filled here, nothing selected
     connectControls();

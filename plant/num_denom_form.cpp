@@ -15,8 +15,7 @@
 namespace zelk {
 
 NumDenomForm::NumDenomForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "NumDenomForm", QStringLiteral("Transfer Function"),
-                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
+    : PanelDialog(engine, prompts, owner, "NumDenomForm", QStringLiteral("Transfer Function"), FixedPlantDialog)
 {
     buildControls(); // Load: the two lists are filled here, nothing selected
 }

@@ -16,8 +16,7 @@
 namespace zelk {
 
 StateSpaceForm::StateSpaceForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "StateSpaceForm", QStringLiteral("State Space Matrices"),
-                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
+    : PanelDialog(engine, prompts, owner, "StateSpaceForm", QStringLiteral("State Space Matrices"), FixedPlantDialog)
 {
     buildControls(); // Load: the three lists are filled here, nothing selected
 }

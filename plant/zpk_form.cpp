@@ -14,8 +14,7 @@
 namespace zelk {
 
 ZPKForm::ZPKForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "ZPKForm", QStringLiteral("ZPK"),
-                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
+    : PanelDialog(engine, prompts, owner, "ZPKForm", QStringLiteral("ZPK"), FixedPlantDialog)
 {
     buildControls();
 }

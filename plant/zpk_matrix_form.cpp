@@ -18,8 +18,7 @@ const QString CellPrefix = QStringLiteral("ZPK(");
 } // namespace
 
 ZpkMatrixForm::ZpkMatrixForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "ZpkMatrixForm", QStringLiteral("ZPK Matrix"),
-                  {Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound})
+    : PanelDialog(engine, prompts, owner, "ZpkMatrixForm", QStringLiteral("ZPK Matrix"), FixedPlantDialog)
 {
     buildControls(); // Load: the count lists are filled here, nothing selected
     connectControls();

@@ -20,8 +20,7 @@ const QString ValuePrompt = QStringLiteral("Enter Value ");
 } // namespace
 
 InitialCondForm::InitialCondForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "InitialCondForm", QStringLiteral("Initial Conditions"),
-                  {Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton})
+    : PanelDialog(engine, prompts, owner, "InitialCondForm", QStringLiteral("Initial Conditions"), SettingDialog)
 {
     buildControls(); // Load: the count list is filled here, nothing selected
     connectControls();

@@ -10,7 +10,8 @@
 namespace zelk {
 
 IOUpdateForm::IOUpdateForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : MethodForm(engine, prompts, owner, "IOUpdateForm", QStringLiteral("IO Update Method"), Border::Fixed)
+    : MethodForm(engine, prompts, owner, "IOUpdateForm", QStringLiteral("IO Update Method"),
+                 SettingDialogEscIgnored)
 {
     AllOpt = addOption("AllOpt", QStringLiteral("Push All"), PushAll);
     PeriodicOpt = addOption("PeriodicOpt", QStringLiteral("Push Periodic"), PushPeriodic);

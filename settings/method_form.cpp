@@ -10,9 +10,8 @@
 namespace zelk {
 
 MethodForm::MethodForm(IEngine& engine, IPrompts& prompts, QWidget* owner, const char* name, const QString& title,
-                       Border border)
-    : PanelDialog(engine, prompts, owner, name, title,
-                  {border, EscapeKey::DoesNothing, EnterKey::PressesFocusedButton})
+                       DialogKind kind)
+    : PanelDialog(engine, prompts, owner, name, title, kind)
     , m_column(new QVBoxLayout(this))
     , m_options(new QButtonGroup(this))
 {

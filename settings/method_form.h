@@ -18,7 +18,7 @@ class MethodForm : public PanelDialog {
     Q_OBJECT
 protected:
     MethodForm(IEngine& engine, IPrompts& prompts, QWidget* owner, const char* name, const QString& title,
-               Border border);
+               DialogKind kind);
 
     // Stacked in the order added.
     QRadioButton* addOption(const char* name, const QString& caption, int code);

@@ -15,8 +15,7 @@
 namespace zelk {
 
 PseudoPortForm::PseudoPortForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "PseudoPortForm", QStringLiteral("PseudoPort"),
-                  {Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton})
+    : PanelDialog(engine, prompts, owner, "PseudoPortForm", QStringLiteral("PseudoPort"), SettingDialog)
 {
     buildControls();
 

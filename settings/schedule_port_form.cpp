@@ -26,7 +26,7 @@ QStringList schedulablePortNames(const PhysicalPortInfo& info)
 
 SchedulePortForm::SchedulePortForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     : PanelDialog(engine, prompts, owner, "SchedulePortForm", QStringLiteral("Schedule Port Update"),
-                  {Border::Fixed, EscapeKey::DoesNothing, EnterKey::PressesFocusedButton})
+                  SettingDialogEscIgnored)
 {
     buildControls();
     connect(OkBtn, &QPushButton::clicked, this, &SchedulePortForm::Ok);

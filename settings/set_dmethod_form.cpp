@@ -8,7 +8,7 @@ namespace zelk {
 
 SetDMethodForm::SetDMethodForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
     : MethodForm(engine, prompts, owner, "SetDMethodForm", QStringLiteral("Discretization Method"),
-                 Border::Sizable)
+                 SizableSettingDialogEscIgnored)
 {
     ForwardOpt = addOption("ForwardOpt", QStringLiteral("Forward"), Forward);
     BackwardOpt = addOption("BackwardOpt", QStringLiteral("Backward"), Backward);

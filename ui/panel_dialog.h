@@ -36,6 +36,17 @@ struct DialogKind {
     EnterKey enter;
 };
 
+// Every kind of dialog the panel has, in one table. Plant dialogs leave Esc
+// to cancel and Enter to the focused control; run-setting dialogs let Enter
+// press the focused button, and those without a cancelling Esc ignore it.
+inline constexpr DialogKind FixedPlantDialog{Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound};
+inline constexpr DialogKind SizablePlantDialog{Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound};
+inline constexpr DialogKind SettingDialog{Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton};
+inline constexpr DialogKind SettingDialogEscIgnored{Border::Fixed, EscapeKey::DoesNothing,
+                                                    EnterKey::PressesFocusedButton};
+inline constexpr DialogKind SizableSettingDialogEscIgnored{Border::Sizable, EscapeKey::DoesNothing,
+                                                           EnterKey::PressesFocusedButton};
+
 // The window flags of each border kind.
 Qt::WindowFlags dialogWindowFlags(Border border);
 
