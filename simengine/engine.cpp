@@ -117,6 +117,7 @@ void Engine::InitDll()
 // The device named by the environment; SIMDAQ when that cannot be had.
 void Engine::chooseDevice()
 {
+    m_runner->stop(); // a run started since the reset reads through the old device
     m_modbus.reset(); // an earlier server lets go of its address first
     ChosenDevice chosen = openDevice(deviceRequestFromEnvironment(), m_messages);
     if (chosen.Problem)
@@ -130,6 +131,7 @@ void Engine::CleanUpDll()
 {
     CallTerminate();
     std::lock_guard lock(m_mutex);
+    m_runner->stop(); // one started since reads through the device
     m_modbus.reset();
     m_device = Device();
 }

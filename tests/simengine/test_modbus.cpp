@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -442,6 +443,29 @@ TEST_F(ModbusEngine, EightClientsAtOnce)
     for (auto& t : clients)
         t.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(ModbusEngine, ClientsBeyondTheLimitAreTurnedAway)
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 32; ++i) {
+        clients.push_back(std::make_unique<Client>(m_port));
+        ASSERT_TRUE(*clients.back());
+        ASSERT_TRUE(clients.back()->readOutputs().Ok) << "client " << i;
+    }
+    Client extra(m_port);
+    EXPECT_FALSE(extra && extra.readOutputs().Ok);
+
+    // A client that leaves makes room (its thread ends soon after).
+    clients.pop_back();
+    bool admitted = false;
+    for (int attempt = 0; attempt < 100 && !admitted; ++attempt) {
+        Client next(m_port);
+        admitted = next && next.readOutputs().Ok;
+        if (!admitted)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(admitted);
 }
 
 struct BadClient {
