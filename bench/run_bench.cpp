@@ -1,5 +1,6 @@
 // The run's speed: one plant step without the clock, the run thread's
-// wake-up lateness at 1 kHz and 20 kHz, and a long logged 20 kHz run.
+// wake-up lateness and CPU use at 1 kHz and 20 kHz beside cyclictest, and a
+// long logged 20 kHz run.
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/runner.h"
 
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <new>
 #include <filesystem>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -143,91 +146,184 @@ struct CyclictestResult {
     bool Ran = false;
     double P99Us = 0.0;
     double MaxUs = 0.0;
+    long long LateByAPeriod = 0; // wake-ups late by more than the interval
 };
 
-// cyclictest (rt-tests) at the run's interval, priority and duration, for
-// the 1.5x comparison of the 99th percentile in the same sitting. Its
-// histogram has 1 us bins like ours; the percentile is given as the upper
-// edge of its bin, as ours is.
-CyclictestResult runCyclictest(int hz, double runFor, bool realTime)
-{
-    CyclictestResult result;
-    if (!onPath("cyclictest"))
-        return result;
-    constexpr int HistogramUs = 10000;
-    const int intervalUs = 1'000'000 / hz;
-    const int durationS = std::max(1, static_cast<int>(runFor + 0.5));
-    const std::string command = "cyclictest -m -q -p " + std::to_string(realTime ? 80 : 0) + " -i " +
-                                std::to_string(intervalUs) + " -D " + std::to_string(durationS) +
-                                " -h " + std::to_string(HistogramUs) + " 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::vector<long long> bins(HistogramUs, 0);
-    long long total = 0, overflows = 0, maxUs = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        long long a = 0, b = 0;
-        if (std::sscanf(line, "%lld %lld", &a, &b) == 2 && a >= 0 && a < HistogramUs)
-            bins[static_cast<std::size_t>(a)] += b;
-        else if (std::sscanf(line, "# Histogram Overflows: %lld", &a) == 1)
-            overflows += a;
-        else if (std::sscanf(line, "# Max Latencies: %lld", &a) == 1)
-            maxUs = std::max(maxUs, a);
+// cyclictest (rt-tests) at the run's interval and priority, started before
+// the run and read after it, so both measure the same seconds of the same
+// machine. Its histogram has 1 us bins like ours; the percentile is the
+// upper edge of its bin, as ours is.
+class Cyclictest {
+public:
+    Cyclictest(int hz, double runFor, bool realTime)
+    {
+        if (!onPath("cyclictest"))
+            return;
+        m_intervalUs = 1'000'000 / hz;
+        const int durationS = std::max(1, static_cast<int>(runFor + 0.5));
+        const std::string command = "cyclictest -m -q -p " + std::to_string(realTime ? 80 : 0) + " -i " +
+                                    std::to_string(m_intervalUs) + " -D " + std::to_string(durationS) + " -h " +
+                                    std::to_string(HistogramUs) + " 2>/dev/null";
+        m_pipe = ::popen(command.c_str(), "r");
     }
-    const int status = ::pclose(pipe);
-    for (long long c : bins)
-        total += c;
-    total += overflows;
-    if (status != 0 || total == 0)
-        return result;
-    const long long want = static_cast<long long>(0.99 * static_cast<double>(total - 1)) + 1;
-    long long seen = 0;
-    result.P99Us = static_cast<double>(maxUs);
-    for (int i = 0; i < HistogramUs; ++i) {
-        seen += bins[static_cast<std::size_t>(i)];
-        if (seen >= want) {
-            result.P99Us = std::min(static_cast<double>(i + 1), static_cast<double>(maxUs));
-            break;
+    Cyclictest(const Cyclictest&) = delete;
+    Cyclictest& operator=(const Cyclictest&) = delete;
+    ~Cyclictest()
+    {
+        if (m_pipe)
+            ::pclose(m_pipe);
+    }
+
+    // Waits for cyclictest to end and reads its histogram.
+    CyclictestResult finish()
+    {
+        CyclictestResult result;
+        if (!m_pipe)
+            return result;
+        std::vector<long long> bins(HistogramUs, 0);
+        long long total = 0, overflows = 0, maxUs = 0;
+        char line[256];
+        while (std::fgets(line, sizeof line, m_pipe)) {
+            long long a = 0, b = 0;
+            if (std::sscanf(line, "%lld %lld", &a, &b) == 2 && a >= 0 && a < HistogramUs)
+                bins[static_cast<std::size_t>(a)] += b;
+            else if (std::sscanf(line, "# Histogram Overflows: %lld", &a) == 1)
+                overflows += a;
+            else if (std::sscanf(line, "# Max Latencies: %lld", &a) == 1)
+                maxUs = std::max(maxUs, a);
         }
+        const int status = ::pclose(m_pipe);
+        m_pipe = nullptr;
+        for (long long c : bins)
+            total += c;
+        total += overflows;
+        if (status != 0 || total == 0)
+            return result;
+        const long long want = static_cast<long long>(0.99 * static_cast<double>(total - 1)) + 1;
+        long long seen = 0;
+        result.P99Us = static_cast<double>(maxUs);
+        for (int i = 0; i < HistogramUs; ++i) {
+            seen += bins[static_cast<std::size_t>(i)];
+            if (seen >= want) {
+                result.P99Us = std::min(static_cast<double>(i + 1), static_cast<double>(maxUs));
+                break;
+            }
+        }
+        // Bin i holds latencies of i us: more than the interval is i > interval.
+        result.LateByAPeriod = overflows;
+        for (int i = m_intervalUs + 1; i < HistogramUs; ++i)
+            result.LateByAPeriod += bins[static_cast<std::size_t>(i)];
+        result.MaxUs = static_cast<double>(maxUs);
+        result.Ran = true;
+        return result;
     }
-    result.MaxUs = static_cast<double>(maxUs);
-    result.Ran = true;
-    return result;
+
+private:
+    static constexpr int HistogramUs = 10000;
+    std::FILE* m_pipe = nullptr;
+    int m_intervalUs = 0;
+};
+
+// The run thread's CPU time in seconds, from /proc/self/task/*/stat, found by
+// the name it gives itself; negative when it is not there.
+double runThreadCpuSeconds()
+{
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "plexa-run")
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+        std::istringstream rest(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long utime = 0, stime = 0;
+        for (int f = 3; f <= 15 && rest >> field; ++f) {
+            if (f == 14)
+                utime = std::atoll(field.c_str());
+            if (f == 15)
+                stime = std::atoll(field.c_str());
+        }
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return -1.0;
 }
 
-// Lateness of each step's start after its release time, over a real run,
-// then cyclictest at the same interval for as long when it is installed.
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0.0;
+    in >> one;
+    return one;
+}
+
+enum SpinMode { SizedSpin = 0, FixedSpin = 1, NoSpin = 2 };
+
+// A real run and cyclictest at the same interval at the same time, for
+// ZELK_BENCH_LATENESS_SECONDS (10 s): the 99th percentiles of wake-up
+// lateness, the wake-ups late by more than a period, and what the run
+// thread's precision costs in CPU. spin 0 sizes the spin from the measured
+// wake-ups, 1 spins the fixed 80 us window, 2 does not spin.
 void BM_WakeUpLateness(benchmark::State& state)
 {
     const int hz = static_cast<int>(state.range(0));
-    const double runFor = seconds("ZELK_BENCH_RUN_SECONDS", 1.0);
+    const auto mode = static_cast<SpinMode>(state.range(1));
+    const double runFor = seconds("ZELK_BENCH_LATENESS_SECONDS", 10.0);
     QuietSink sink;
     RunStats stats;
+    CyclictestResult ct;
+    double cpuPct = -1.0;
+    const double load = loadAverage();
     for (auto _ : state) {
-        Runner runner(sink);
+        RunTuning tuning;
+        tuning.SizeSpin = mode == SizedSpin;
+        if (mode == NoSpin)
+            tuning.SpinWindow = std::chrono::nanoseconds(0);
+        Runner runner(sink, tuning);
         RunConfig c = benchConfig(hz);
         c.IoUpdateMethod = zelk::RequestOnly;
+        Cyclictest cyclictest(hz, runFor, true);
         runner.start(c);
-        std::this_thread::sleep_for(std::chrono::duration<double>(runFor));
+        // The thread's CPU time over the run after its first moments.
+        constexpr double Settle = 0.2;
+        std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
+        const auto from = std::chrono::steady_clock::now();
+        const double cpuFrom = runThreadCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(runFor - Settle));
+        const double cpuTo = runThreadCpuSeconds();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
         runner.stop();
         stats = runner.lastRunStats();
+        ct = cyclictest.finish();
+        if (cpuFrom >= 0 && cpuTo >= 0)
+            cpuPct = 100.0 * (cpuTo - cpuFrom) / wall;
     }
-    state.counters["median_us"] = stats.LatenessMedianUs;
     state.counters["p99_us"] = stats.LatenessP99Us;
     state.counters["max_us"] = stats.LatenessMaxUs;
-    state.counters["steps"] = static_cast<double>(stats.Steps);
-    state.counters["overruns"] = static_cast<double>(stats.Overruns);
-    state.counters["overrun_pct"] = stats.Steps ? 100.0 * static_cast<double>(stats.Overruns) / static_cast<double>(stats.Steps) : 0.0;
+    state.counters["late_by_period"] = static_cast<double>(stats.WakeUpsLateByAPeriod);
+    state.counters["late_steps"] = static_cast<double>(stats.Overruns);
+    state.counters["stalls"] = static_cast<double>(stats.Stalls);
+    state.counters["spin_us"] = stats.SpinUs;
+    state.counters["cpu_pct"] = cpuPct;
     state.counters["realtime"] = stats.RealTime ? 1 : 0;
-    if (const auto ct = runCyclictest(hz, runFor, stats.RealTime); ct.Ran) {
-        state.counters["cyclictest_p99_us"] = ct.P99Us;
-        state.counters["cyclictest_max_us"] = ct.MaxUs;
+    state.counters["load"] = load;
+    if (ct.Ran) {
+        state.counters["ct_p99_us"] = ct.P99Us;
+        state.counters["ct_max_us"] = ct.MaxUs;
+        state.counters["ct_late_by_period"] = static_cast<double>(ct.LateByAPeriod);
         // The goal is at most 1.5.
-        state.counters["p99_vs_cyclictest"] = ct.P99Us > 0 ? stats.LatenessP99Us / ct.P99Us : 0.0;
+        state.counters["p99_vs_ct"] = ct.P99Us > 0 ? stats.LatenessP99Us / ct.P99Us : 0.0;
+    } else {
+        state.SetLabel("cyclictest not installed: scripts/setup.sh installs rt-tests");
     }
 }
-BENCHMARK(BM_WakeUpLateness)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeUpLateness)
+    ->ArgNames({"hz", "spin"})
+    ->ArgsProduct({{1000, 20000}, {SizedSpin, FixedSpin, NoSpin}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Push every step with the IO log on: every row must reach the file and
 // memory must stay flat.

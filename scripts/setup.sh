@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev libeigen3-dev libgtest-dev libbenchmark-dev
-          libgl-dev fonts-dejavu-core pkg-config libmodbus-dev mbpoll
+          libgl-dev fonts-dejavu-core pkg-config libmodbus-dev mbpoll rt-tests
           desktop-file-utils appstream dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do

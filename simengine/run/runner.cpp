@@ -6,6 +6,7 @@
 #include "simengine/run/lateness.h"
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/port_bank.h"
+#include "simengine/run/run_thread_setup.h"
 #include "simengine/run/run_writer.h"
 
 #include <pthread.h>
@@ -21,7 +22,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -102,6 +105,17 @@ void overrunText(char* out, std::size_t size, long long fresh, long long total) 
                   fresh == 1 ? "step overran its deadline" : "steps overran their deadline", total);
 }
 
+std::string lateStepsText(long long lateSteps, long long stalls, double longestMs)
+{
+    if (lateSteps <= 0)
+        return "no late steps";
+    char longest[32];
+    std::snprintf(longest, sizeof longest, longestMs >= 10.0 ? "%.0f" : longestMs >= 1.0 ? "%.1f" : "%.2f",
+                  longestMs);
+    return std::to_string(lateSteps) + (lateSteps == 1 ? " late step in " : " late steps in ") +
+           std::to_string(stalls) + (stalls == 1 ? " stall" : " stalls") + ", longest " + longest + " ms";
+}
+
 struct Runner::Impl {
     Impl(MessageSink& s, const RunTuning& t, const SignalSources& sig)
         : sink(s), tuning(t), signals(sig), writer(s, LogRowCapacity, MessageCapacity)
@@ -120,6 +134,11 @@ struct Runner::Impl {
     int numOutputs = 0;
     zelk::IoSnapshot snapshotTemplate{};
     LatenessHistogram lateness;
+    StallCounter stalls;
+    SpinSizer spin;
+    std::int64_t lateByAPeriod = 0;
+    MemoryLock memoryLock;
+    std::binary_semaphore released{0}; // the run thread waits for it: pinned and announced first
 
     std::thread runThread;
     bool isRunning = false;
@@ -166,6 +185,7 @@ struct Runner::Impl {
 
     void setupScheduling() noexcept
     {
+        pthread_setname_np(pthread_self(), "plexa-run");
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         bool granted = false;
         int priority = 0;
@@ -188,31 +208,42 @@ struct Runner::Impl {
     }
 
     // False when a stop came while waiting.
-    bool waitUntil(std::int64_t deadline, std::int64_t periodNs) noexcept
+    bool waitUntil(std::int64_t deadline) noexcept
     {
-        // Never spin a whole period: a real-time thread that never sleeps
-        // is throttled by the kernel for tens of milliseconds each second.
-        const std::int64_t spin = periodNs <= tuning.ShortPeriod.count()
-                                      ? std::min<std::int64_t>(tuning.SpinWindow.count(), periodNs / 2)
-                                      : 0;
+        const std::int64_t spinNs = spin.spinNs();
         for (;;) {
             const std::int64_t now = monotonicNs();
             if (now >= deadline)
                 return true;
             if (stopRequested.load(std::memory_order_relaxed))
                 return false;
-            if (deadline - now > spin)
-                sleepUntilNs(std::min(deadline - spin, now + MaxSleepSliceNs));
-            else
+            if (deadline - now <= spinNs) {
                 cpuRelax();
+                continue;
+            }
+            const std::int64_t wake = deadline - spinNs;
+            if (wake - now > MaxSleepSliceNs) {
+                sleepUntilNs(now + MaxSleepSliceNs);
+                continue;
+            }
+            sleepUntilNs(wake);
+            // How late this sleep ended sizes the spin of the next ones.
+            spin.addWake(monotonicNs() - wake);
         }
     }
 
     void runLoop() noexcept
     {
+        released.acquire();
         setupScheduling();
         const std::int64_t f = hz;
         const std::int64_t periodNs = NsPerSecond / f;
+        // Never spin a whole period: a real-time thread that never sleeps
+        // is throttled by the kernel for tens of milliseconds each second.
+        const std::int64_t window = periodNs <= tuning.ShortPeriod.count()
+                                        ? std::min<std::int64_t>(tuning.SpinWindow.count(), periodNs / 2)
+                                        : 0;
+        spin.reset(window, tuning.SpinMargin.count(), tuning.SizeSpin);
         std::int64_t t0 = monotonicNs();
         std::int64_t lastReportNs = t0 - NsPerSecond;
         std::int64_t reportedOverruns = 0;
@@ -228,10 +259,12 @@ struct Runner::Impl {
         std::int64_t k = 0;
         for (; !stopRequested.load(std::memory_order_relaxed); ++k) {
             const std::int64_t release = t0 + releaseOffsetNs(k, f);
-            if (!waitUntil(release, periodNs))
+            if (!waitUntil(release))
                 break;
             const std::int64_t startNs = monotonicNs();
             lateness.add(startNs - release);
+            if (startNs - release > periodNs)
+                ++lateByAPeriod;
 
             ports.readInputs(k, hz, u);
             stepper.step(u, y);
@@ -280,7 +313,10 @@ struct Runner::Impl {
 
             const std::int64_t endNs = monotonicNs();
             const std::int64_t nextRelease = t0 + releaseOffsetNs(k + 1, f);
-            if (endNs > nextRelease) {
+            if (endNs <= nextRelease) {
+                stalls.onTime();
+            } else {
+                stalls.late(nextRelease, endNs);
                 overruns.store(++localOverruns, std::memory_order_relaxed);
                 if (endNs - nextRelease > NsPerSecond) {
                     // Hopelessly behind (suspended, debugger): deadlines start
@@ -430,21 +466,47 @@ bool Runner::start(PreparedRun run)
     d.overruns.store(0);
     d.writer.resetCounters();
     d.lateness.clear();
+    d.stalls.clear();
+    d.lateByAPeriod = 0;
     d.stats = RunStats{};
     d.stopRequested.store(false);
 
     d.writer.beginRun(plant.Frequency, plant.NumInputs, plant.InputNames, plant.NumOutputs,
                       plant.OutputNames);
 
-    char text[160];
-    std::snprintf(text, sizeof text, "Run started: %d Hz, %s, %s%s", plant.Frequency,
-                  plant.IsDiscrete ? "discrete plant" : discretizationName(config.DiscretizationMethod),
-                  plant.IsNonlinear ? "nonlinear, " : "", ioUpdateName(config.IoUpdateMethod));
-    d.sink.info(text);
+    // Memory is locked before the run thread exists, so its stack and
+    // everything it touches stay in memory; the thread waits at its gate
+    // until it is pinned and the start is announced.
+    std::string memory = "memory not locked (not asked for)";
+    if (d.tuning.LockMemory) {
+        const Status locked = d.memoryLock.acquire();
+        memory = locked ? "memory locked" : "memory not locked (" + locked.why() + ")";
+    }
+    const auto cpu = runCpuFromText(std::getenv(RunCpuVariable));
 
     d.ports.beginRun();
     d.isRunning = true;
     d.runThread = std::thread([&d] { d.runLoop(); });
+
+    std::string placement = "run thread on any CPU";
+    d.stats.RunCpu = -1;
+    if (!cpu) {
+        placement += " (" + cpu.why() + ")";
+    } else if (*cpu) {
+        if (const Status pinned = pinThread(d.runThread.native_handle(), **cpu); pinned) {
+            placement = "run thread on CPU " + std::to_string(**cpu);
+            d.stats.RunCpu = **cpu;
+        } else {
+            placement += " (pinning it to CPU " + std::to_string(**cpu) + " failed: " + pinned.why() + ")";
+        }
+    }
+    d.stats.MemoryLocked = d.memoryLock.held();
+    char text[160];
+    std::snprintf(text, sizeof text, "Run started: %d Hz, %s, %s%s", plant.Frequency,
+                  plant.IsDiscrete ? "discrete plant" : discretizationName(config.DiscretizationMethod),
+                  plant.IsNonlinear ? "nonlinear, " : "", ioUpdateName(config.IoUpdateMethod));
+    d.sink.info(std::string(text) + "; " + memory + "; " + placement);
+    d.released.release();
     return true;
 }
 
@@ -456,11 +518,16 @@ void Runner::stop()
     d.stopRequested.store(true);
     d.runThread.join();
     d.isRunning = false;
+    d.memoryLock.release();
     d.writer.endRun(); // the run's messages and rows, before the stop message
 
     RunStats& s = d.stats;
     s.Steps = d.steps.load();
     s.Overruns = d.overruns.load();
+    s.Stalls = d.stalls.stalls();
+    s.LongestStallMs = static_cast<double>(d.stalls.longestNs()) / 1e6;
+    s.WakeUpsLateByAPeriod = d.lateByAPeriod;
+    s.SpinUs = static_cast<double>(d.spin.spinNs()) / 1e3;
     s.TimeReachedSeconds = s.Steps > 0 ? static_cast<double>(s.Steps - 1) / d.hz : 0.0;
     s.NewtonFailures = d.stepper.newtonFailures();
     s.LostLogRows = d.writer.lostRows();
@@ -475,13 +542,12 @@ void Runner::stop()
     s.ClampedInputs = d.ports.io() ? d.ports.io()->clampedInputs() : 0;
 
     char text[zelk::MsgTextWidth];
-    const int n = std::snprintf(text, sizeof text, "Run stopped at t = %.3f s after %lld steps, %lld overruns",
-                                s.TimeReachedSeconds, static_cast<long long>(s.Steps),
-                                static_cast<long long>(s.Overruns));
-    if (d.ports.io() && n > 0 && static_cast<std::size_t>(n) < sizeof text)
-        std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", %lld written inputs clamped",
-                      static_cast<long long>(s.ClampedInputs));
-    d.sink.info(text);
+    std::snprintf(text, sizeof text, "Run stopped at t = %.3f s after %lld steps, ", s.TimeReachedSeconds,
+                  static_cast<long long>(s.Steps));
+    std::string stopped = text + lateStepsText(s.Overruns, s.Stalls, s.LongestStallMs);
+    if (d.ports.io())
+        stopped += ", " + std::to_string(s.ClampedInputs) + " written inputs clamped";
+    d.sink.info(stopped);
     if (s.LostLogRows > 0)
         d.sink.critical("IO log lost " + std::to_string(s.LostLogRows) +
                         " rows: the disk did not keep up");

@@ -38,21 +38,31 @@ SignalSources deviceSignals() noexcept;
 
 // The run thread's overrun report, written into its own buffer (no allocation).
 void overrunText(char* out, std::size_t size, long long fresh, long long total) noexcept;
+// The stop message's account of late steps: "52 late steps in 1 stall,
+// longest 2.6 ms", or "no late steps".
+std::string lateStepsText(long long lateSteps, long long stalls, double longestMs);
 
 // Knobs of the run thread's timing; the defaults suit a desktop.
 struct RunTuning {
-    // For periods up to ShortPeriod the thread sleeps until SpinWindow
-    // before each deadline and spins the rest; longer periods only sleep.
+    // For periods up to ShortPeriod the thread sleeps until a spin before
+    // each deadline and spins the rest; longer periods only sleep. The spin
+    // is at most SpinWindow (and half a period); with SizeSpin it is the
+    // wake-up overshoot measured so far plus SpinMargin (lateness.h).
     std::chrono::nanoseconds ShortPeriod = std::chrono::microseconds(2000);
     std::chrono::nanoseconds SpinWindow = std::chrono::microseconds(80);
+    bool SizeSpin = true;
+    std::chrono::nanoseconds SpinMargin = std::chrono::microseconds(3);
     bool AskRealTime = true; // SCHED_FIFO when the system grants it
     int RealTimePriority = 80;
+    bool LockMemory = true;  // mlockall for the length of the run, when allowed
 };
 
 // What a run did; kept after the run ends until the next start.
 struct RunStats {
     std::int64_t Steps = 0;
-    std::int64_t Overruns = 0;
+    std::int64_t Overruns = 0;        // late steps: ended after the next step's release
+    std::int64_t Stalls = 0;          // runs of consecutive late steps
+    double LongestStallMs = 0.0;
     std::int64_t SupersededSnapshots = 0; // replaced by a newer one before they were fetched
     std::int64_t LostLogRows = 0;     // only when the log's queue overflowed
     std::int64_t NewtonFailures = 0;  // implicit nonlinear steps that did not converge
@@ -63,6 +73,10 @@ struct RunStats {
     double LatenessMedianUs = 0.0;
     double LatenessP99Us = 0.0;
     double LatenessMaxUs = 0.0;
+    std::int64_t WakeUpsLateByAPeriod = 0; // steps that started more than a period late
+    double SpinUs = 0.0;                   // the spin before each deadline at the end
+    bool MemoryLocked = false;
+    int RunCpu = -1;                       // the CPU the run thread was pinned to, or -1
 };
 
 // A run's configuration built and checked once (plant discretized, ports

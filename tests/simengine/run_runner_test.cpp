@@ -1,4 +1,6 @@
 // The Runner with its threads: real runs against the clock, kept short.
+#include "simengine/run/lateness.h"
+#include "simengine/run/run_thread_setup.h"
 #include "simengine/run/runner.h"
 #include "simengine/run/run_writer.h"
 #include "tests/simengine/run_fixtures.h"
@@ -17,8 +19,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <optional>
 #include <vector>
+
+#include <sched.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +193,149 @@ TEST(Runner, OverrunReportCountsInTheRightNumber)
         overrunText(text, sizeof text, row.fresh, row.total);
         EXPECT_STREQ(text, row.text);
     }
+}
+
+TEST(Runner, LateStepsAreCountedWithTheStallsTheyComeIn)
+{
+    const struct {
+        long long late, stalls;
+        double longestMs;
+        const char* text;
+    } rows[] = {
+        {0, 0, 0.0, "no late steps"},
+        {52, 1, 2.6, "52 late steps in 1 stall, longest 2.6 ms"},
+        {1, 1, 0.05, "1 late step in 1 stall, longest 0.05 ms"},
+        {7, 3, 12.3, "7 late steps in 3 stalls, longest 12 ms"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(lateStepsText(row.late, row.stalls, row.longestMs), row.text);
+
+    // Steps 50 us apart, '.' on time, 'L' late; a stall lasts from the first
+    // release it misses to the end of its last late step (each late step
+    // ends 10 us after the release it missed).
+    const struct {
+        const char* steps;
+        long long late, stalls;
+        std::int64_t longestNs;
+    } runs[] = {
+        {"....", 0, 0, 0},
+        {"..LLL..", 3, 1, 100'000 + 10'000},
+        {"L.LL.L", 4, 3, 50'000 + 10'000},
+        {"..LLLL", 4, 1, 150'000 + 10'000}, // a stall the run ends in counts as it stands
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.steps);
+        StallCounter c;
+        for (std::int64_t k = 0; run.steps[k] != '\0'; ++k) {
+            const std::int64_t nextRelease = (k + 1) * 50'000;
+            if (run.steps[k] == 'L')
+                c.late(nextRelease, nextRelease + 10'000);
+            else
+                c.onTime();
+        }
+        EXPECT_EQ(c.lateSteps(), run.late);
+        EXPECT_EQ(c.stalls(), run.stalls);
+        EXPECT_EQ(c.longestNs(), run.longestNs);
+    }
+}
+
+// The spin covers the wake-ups the machine has shown, not a fixed window.
+TEST(Runner, SpinFollowsTheMeasuredWakeUps)
+{
+    constexpr std::int64_t us = 1000;
+    SpinSizer spin;
+    spin.reset(25 * us, 3 * us, true);
+    EXPECT_EQ(spin.spinNs(), 25 * us) << "before any wake-up the whole window";
+    for (int i = 0; i < 2000; ++i)
+        spin.addWake(i % 200 == 0 ? 70 * us : 5 * us + (i % 7) * 100); // 0.5 % far out
+    EXPECT_EQ(spin.spinNs(), 6 * us + 3 * us) << "the 99th percentile's bin, plus the margin";
+
+    for (int i = 0; i < 2000; ++i)
+        spin.addWake(200 * us);
+    EXPECT_EQ(spin.spinNs(), 25 * us) << "never more than the window";
+
+    for (int i = 0; i < 40000; ++i)
+        spin.addWake(1 * us);
+    EXPECT_EQ(spin.spinNs(), 2 * us + 3 * us) << "a quieter machine shrinks it again";
+
+    spin.reset(25 * us, 3 * us, false);
+    for (int i = 0; i < 2000; ++i)
+        spin.addWake(1 * us);
+    EXPECT_EQ(spin.spinNs(), 25 * us) << "unsized: the whole window";
+}
+
+TEST(Runner, RunCpuNamesACpuThisProcessMayUse)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    const auto cpu = runCpuFromText(std::to_string(first).c_str());
+    ASSERT_TRUE(cpu);
+    EXPECT_EQ(*cpu, std::optional<int>(first));
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        const auto unset = runCpuFromText(none);
+        ASSERT_TRUE(unset);
+        EXPECT_FALSE(unset->has_value());
+    }
+    for (const char* bad : {"x", "-1", "3x", " 2", "1048576", "99999999999"}) {
+        SCOPED_TRACE(bad);
+        const auto refused = runCpuFromText(bad);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.why().rfind(std::string("PLEXA_RUN_CPU \"") + bad + "\" names no CPU this process may use (", 0),
+                  0u)
+            << refused.why();
+    }
+}
+
+// Pinning and the memory lock are asked for, said in the start message, and
+// a value that cannot be honoured never stops the run.
+TEST(Runner, StartSaysWhereTheRunThreadRunsAndWhetherMemoryIsLocked)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int last = CPU_SETSIZE - 1;
+    while (!CPU_ISSET(last, &allowed))
+        --last;
+    const struct {
+        const char* value;
+        std::string placement;
+        int cpu;
+    } rows[] = {
+        {nullptr, "; run thread on any CPU", -1},
+        {"", "; run thread on any CPU", -1},
+        {"many", "; run thread on any CPU (PLEXA_RUN_CPU \"many\" names no CPU this process may use (", -1},
+        {"", "; run thread on CPU " + std::to_string(last), last},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.placement);
+        if (row.cpu >= 0)
+            ::setenv("PLEXA_RUN_CPU", std::to_string(row.cpu).c_str(), 1);
+        else if (row.value)
+            ::setenv("PLEXA_RUN_CPU", row.value, 1);
+        else
+            ::unsetenv("PLEXA_RUN_CPU");
+        RecordingSink sink;
+        Runner runner(sink, quietTuning());
+        ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+        std::this_thread::sleep_for(20ms);
+        const auto infos = sink.infos();
+        const auto started = std::find_if(infos.begin(), infos.end(),
+                                          [](const std::string& t) { return t.rfind("Run started: ", 0) == 0; });
+        ASSERT_NE(started, infos.end());
+        const std::string text = *started;
+        runner.stop();
+        const RunStats s = runner.lastRunStats();
+        EXPECT_NE(text.find(s.MemoryLocked ? "; memory locked;" : "; memory not locked ("), std::string::npos) << text;
+        EXPECT_NE(text.find(row.placement), std::string::npos) << text;
+        EXPECT_EQ(s.RunCpu, row.cpu);
+        EXPECT_GT(s.Steps, 0) << "the run ran";
+        EXPECT_TRUE(sink.criticals().empty());
+    }
+    ::unsetenv("PLEXA_RUN_CPU");
 }
 
 TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
@@ -484,10 +633,9 @@ TEST(Runner, AlreadyRunningIsAnInfoAndTheStopMessageCounts)
     runner.stop();
     const RunStats s = runner.lastRunStats();
     char want[200];
-    std::snprintf(want, sizeof want,
-                  "Run stopped at t = %.3f s after %lld steps, %lld overruns", s.TimeReachedSeconds,
-                  static_cast<long long>(s.Steps), static_cast<long long>(s.Overruns));
-    EXPECT_EQ(sink.infos().back(), want);
+    std::snprintf(want, sizeof want, "Run stopped at t = %.3f s after %lld steps, ", s.TimeReachedSeconds,
+                  static_cast<long long>(s.Steps));
+    EXPECT_EQ(sink.infos().back(), want + lateStepsText(s.Overruns, s.Stalls, s.LongestStallMs));
     EXPECT_EQ(sink.countInfo("Run thread: normal scheduling"), 1);
     EXPECT_TRUE(sink.criticals().empty());
 }
