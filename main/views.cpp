@@ -73,6 +73,7 @@ struct ZelkMain::LogSwitch {
     const char* prompt;
     const char* title;
     const char* preset;
+    FileKind fileKind;
     void (IEngine::*enable)(const char*);
     void (IEngine::*disable)();
     RunStatus::Log log;
@@ -97,12 +98,12 @@ void ZelkMain::connectViews()
 
     static const LogSwitch logs[] = {
         {&ZelkMain::LogInfoBtn, &ZelkMain::StopInfoLogBtn, "Enter name of Info log file", "Log Info", ".txt",
-         &IEngine::CallEnableInfoLogging, &IEngine::CallDisableInfoLogging, RunStatus::Log::Info},
+         FileKind::TextLog, &IEngine::CallEnableInfoLogging, &IEngine::CallDisableInfoLogging, RunStatus::Log::Info},
         {&ZelkMain::LogCriticalBtn, &ZelkMain::StopCriticalLogBtn, "Enter name of Critical log file",
-         "Log Critical", ".txt", &IEngine::CallEnableCriticalLogging, &IEngine::CallDisableCriticalLogging,
+         "Log Critical", ".txt", FileKind::TextLog, &IEngine::CallEnableCriticalLogging, &IEngine::CallDisableCriticalLogging,
          RunStatus::Log::Critical},
         {&ZelkMain::LogIoBtn, &ZelkMain::StopIoLogBtn, "Enter name of IO log file", "Log IO", ".csv",
-         &IEngine::CallEnableIOLogging, &IEngine::CallDisableIOLogging, RunStatus::Log::Io},
+         FileKind::CsvLog, &IEngine::CallEnableIOLogging, &IEngine::CallDisableIOLogging, RunStatus::Log::Io},
     };
     for (const LogSwitch& log : logs) {
         connect(this->*log.startButton, &QPushButton::clicked, this, [this, &log] { onStartLog(log); });
@@ -125,8 +126,9 @@ void ZelkMain::UpdatePlantSpecList()
 
 void ZelkMain::onLoadPlant()
 {
-    const QString answer = m_prompts.askText(QStringLiteral("Enter name of plant file to load"),
-                                             QStringLiteral("Load Plant"), QStringLiteral("File Name?"));
+    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of plant file to load"),
+                                                 QStringLiteral("Load Plant"), QStringLiteral("File Name?"),
+                                                 FileKind::PlantToLoad);
     if (answer.isEmpty())
         return;
     if (m_engine.CallLoadPlant(fileNameBytes(answer).constData()))
@@ -137,8 +139,9 @@ void ZelkMain::onLoadPlant()
 
 void ZelkMain::onSavePlant()
 {
-    const QString answer = m_prompts.askText(QStringLiteral("Enter name of the file to save the plant to"),
-                                             QStringLiteral("Save Plant"), QStringLiteral("File Name?"));
+    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of the file to save the plant to"),
+                                                 QStringLiteral("Save Plant"), QStringLiteral("File Name?"),
+                                                 FileKind::PlantToSave);
     if (answer.isEmpty())
         return;
     if (!m_engine.CallSavePlant(fileNameBytes(answer).constData()))
@@ -219,8 +222,9 @@ void ZelkMain::onClearPorts()
 
 void ZelkMain::onLoadPorts()
 {
-    const QString answer = m_prompts.askText(QStringLiteral("Enter name of port file to load"),
-                                             QStringLiteral("Load Port"), QStringLiteral("File Name?"));
+    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of port file to load"),
+                                                 QStringLiteral("Load Port"), QStringLiteral("File Name?"),
+                                                 FileKind::PortMapToLoad);
     if (answer.isEmpty())
         return;
     if (m_engine.CallLoadPorts(fileNameBytes(answer).constData()))
@@ -231,8 +235,9 @@ void ZelkMain::onLoadPorts()
 
 void ZelkMain::onSavePorts()
 {
-    const QString answer = m_prompts.askText(QStringLiteral("Enter name of the file to save the port mapping to"),
-                                             QStringLiteral("Save Ports"), QStringLiteral(".prt"));
+    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of the file to save the port mapping to"),
+                                                 QStringLiteral("Save Ports"), QStringLiteral(".prt"),
+                                                 FileKind::PortMapToSave);
     if (answer.isEmpty())
         return;
     if (!m_engine.CallSavePorts(fileNameBytes(answer).constData()))
@@ -304,8 +309,8 @@ void ZelkMain::drainMessages(const MessageQueue& queue, LogMessage& buffer)
 
 void ZelkMain::onStartLog(const LogSwitch& log)
 {
-    const QString answer = m_prompts.askText(QLatin1String(log.prompt), QLatin1String(log.title),
-                                             QLatin1String(log.preset));
+    const QString answer = m_prompts.askFileName(QLatin1String(log.prompt), QLatin1String(log.title),
+                                                 QLatin1String(log.preset), log.fileKind);
     if (answer.isEmpty())
         return;
     (m_engine.*log.enable)(fileNameBytes(answer).constData());

@@ -7,6 +7,9 @@ namespace zelk {
 
 inline const QString AppTitle = QStringLiteral("ZELK");
 
+// What a file-name box asks for, which its Browse… chooser offers.
+enum class FileKind { PlantToLoad, PlantToSave, PortMapToLoad, PortMapToSave, TextLog, CsvLog };
+
 class IPrompts {
 public:
     virtual ~IPrompts() = default;
@@ -14,9 +17,13 @@ public:
     virtual void showError(const QString& text) = 0;
     // No icon, the application's title, one OK button.
     virtual void showNotice(const QString& text) = 0;
-    // A one-line input box placed 500 twips from the left and 700 twips
-    // from the top of the screen. Cancel answers the empty string.
-    virtual QString askText(const QString& prompt, const QString& title, const QString& preset) = 0;
+    // A one-line input box for a file name, placed 500 twips from the left
+    // and 700 twips from the top of the screen, its text box starting at
+    // `preset`. Beside the text box, "Browse…" opens a file chooser for
+    // `kind` that puts the absolute path chosen into the text box. The
+    // answer is the text box's text; Cancel answers the empty string.
+    virtual QString askFileName(const QString& prompt, const QString& title, const QString& preset,
+                                FileKind kind) = 0;
     // A file chooser for a file to write, starting in the current directory,
     // offering `filter` (e.g. "PNG images (*.png)"). The absolute path
     // chosen, or the empty string after Cancel.

@@ -1,12 +1,20 @@
 #include "ui/qt_prompts.h"
 
+#include "ui/controls.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace zelk {
 namespace {
@@ -18,6 +26,95 @@ void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const
     QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.exec();
 }
+
+// The one file chooser: starts in the current directory and answers an
+// absolute path, or the empty string after Cancel.
+QString chooseFile(QWidget* owner, const QString& title, const QStringList& filters, QFileDialog::AcceptMode mode)
+{
+    QFileDialog box(owner, title, QDir::currentPath());
+    box.setNameFilters(filters);
+    box.setAcceptMode(mode);
+    box.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return QString();
+    return QFileInfo(box.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+struct FileChoice {
+    QStringList filters;
+    QFileDialog::AcceptMode mode;
+};
+
+FileChoice fileChoice(FileKind kind)
+{
+    const QString all = QStringLiteral("All files (*)");
+    switch (kind) {
+    case FileKind::PlantToLoad:
+        return {{QStringLiteral("Plant files (*.txt)"), all}, QFileDialog::AcceptOpen};
+    case FileKind::PlantToSave:
+        return {{QStringLiteral("Plant files (*.txt)"), all}, QFileDialog::AcceptSave};
+    case FileKind::PortMapToLoad:
+        return {{QStringLiteral("Port maps (*.prt)"), all}, QFileDialog::AcceptOpen};
+    case FileKind::PortMapToSave:
+        return {{QStringLiteral("Port maps (*.prt)"), all}, QFileDialog::AcceptSave};
+    case FileKind::TextLog:
+        return {{QStringLiteral("Log files (*.txt)"), all}, QFileDialog::AcceptSave};
+    case FileKind::CsvLog:
+        return {{QStringLiteral("CSV logs (*.csv)"), all}, QFileDialog::AcceptSave};
+    }
+    return {{all}, QFileDialog::AcceptOpen};
+}
+
+// The one-line input box: its prompt, the text box with Browse… beside it,
+// OK and Cancel. Enter is OK.
+class FileNameBox : public QDialog {
+public:
+    FileNameBox(QWidget* owner, const QString& prompt, const QString& title, const QString& preset, FileKind kind)
+        : QDialog(owner), m_title(title), m_choice(fileChoice(kind))
+    {
+        setObjectName(QStringLiteral("FileNameBox"));
+        setWindowTitle(title);
+        m_text = makeTextBox(this, "FileNameTxt", preset);
+        m_text->selectAll(); // typing replaces the preset
+        auto* caption = makeLabel(this, "PromptLbl", prompt, m_text);
+        caption->setWordWrap(true);
+        auto* browse = makeButton(this, "BrowseBtn", QStringLiteral("Browse…"));
+        browse->setAccessibleName(QStringLiteral("Browse for the file"));
+        browse->setToolTip(QStringLiteral("Choose the file in a file chooser"));
+        connect(browse, &QPushButton::clicked, this, &FileNameBox::browse);
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+        auto* entry = new QHBoxLayout;
+        entry->addWidget(m_text, 1);
+        entry->addWidget(browse);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(caption);
+        layout->addLayout(entry);
+        layout->addWidget(buttons);
+        m_text->setMinimumWidth(320);
+        m_text->setFocus();
+    }
+
+    QString text() const { return m_text->text(); }
+
+private:
+    void browse()
+    {
+        const QString path = chooseFile(this, m_title, m_choice.filters, m_choice.mode);
+        if (path.isEmpty())
+            return;
+        m_text->setText(path);
+        m_text->setFocus();
+    }
+
+    QString m_title;
+    FileChoice m_choice;
+    QLineEdit* m_text = nullptr;
+};
 
 } // namespace
 
@@ -39,29 +136,20 @@ QPoint QtPrompts::inputBoxPosition(const QScreen& screen)
         + QPoint(qRound(500.0 * dpiX / TwipsPerInch), qRound(700.0 * dpiY / TwipsPerInch));
 }
 
-QString QtPrompts::askText(const QString& prompt, const QString& title, const QString& preset)
+QString QtPrompts::askFileName(const QString& prompt, const QString& title, const QString& preset, FileKind kind)
 {
-    QInputDialog box(m_owner);
-    box.setInputMode(QInputDialog::TextInput);
-    box.setWindowTitle(title);
-    box.setLabelText(prompt);
-    box.setTextValue(preset);
+    FileNameBox box(m_owner, prompt, title, preset, kind);
     QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     if (screen)
         box.move(inputBoxPosition(*screen));
     if (box.exec() != QDialog::Accepted)
         return QString();
-    return box.textValue();
+    return box.text();
 }
 
 QString QtPrompts::askSaveFileName(const QString& title, const QString& filter)
 {
-    QFileDialog box(m_owner, title, QDir::currentPath(), filter);
-    box.setAcceptMode(QFileDialog::AcceptSave);
-    box.setFileMode(QFileDialog::AnyFile);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-        return QString();
-    return QFileInfo(box.selectedFiles().constFirst()).absoluteFilePath();
+    return chooseFile(m_owner, title, {filter}, QFileDialog::AcceptSave);
 }
 
 } // namespace zelk

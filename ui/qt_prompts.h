@@ -18,7 +18,8 @@ public:
 
     void showError(const QString& text) override;
     void showNotice(const QString& text) override;
-    QString askText(const QString& prompt, const QString& title, const QString& preset) override;
+    QString askFileName(const QString& prompt, const QString& title, const QString& preset,
+                        FileKind kind) override;
     QString askSaveFileName(const QString& title, const QString& filter) override;
 
     // Where the input box goes: 500 x 700 twips at the screen's logical DPI.

@@ -120,18 +120,19 @@ private Q_SLOTS:
         QTest::addColumn<Routine>("routine");
         QTest::addColumn<RoutineList>("refresh"); // the refresh after success, if any
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<FileKind>("fileKind"); // what the box's Browse… offers
         QTest::newRow("Load plant") << "LoadPlantBtn" << "Enter name of plant file to load" << "Load Plant"
                                     << "File Name?" << Routine::CallLoadPlant << RoutineList{Routine::CallGetPlant}
-                                    << "Error Loading Plant from file ";
+                                    << "Error Loading Plant from file " << FileKind::PlantToLoad;
         QTest::newRow("Save plant") << "SavePlantBtn" << "Enter name of the file to save the plant to"
                                     << "Save Plant" << "File Name?" << Routine::CallSavePlant << RoutineList{}
-                                    << "Error Saving Plant To File ";
+                                    << "Error Saving Plant To File " << FileKind::PlantToSave;
         QTest::newRow("Load ports") << "LoadPortsBtn" << "Enter name of port file to load" << "Load Port"
                                     << "File Name?" << Routine::CallLoadPorts << RoutineList{Routine::CallGetPorts}
-                                    << "Error Loading Ports from file ";
+                                    << "Error Loading Ports from file " << FileKind::PortMapToLoad;
         QTest::newRow("Save ports") << "SavePortsBtn" << "Enter name of the file to save the port mapping to"
                                     << "Save Ports" << ".prt" << Routine::CallSavePorts << RoutineList{}
-                                    << "Error Saving Port Mapping To File ";
+                                    << "Error Saving Port Mapping To File " << FileKind::PortMapToSave;
     }
 
     void fileActionCancelled_data() { fileActions_data(); }
@@ -141,6 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, prompt);
         QFETCH(QString, title);
         QFETCH(QString, preset);
+        QFETCH(FileKind, fileKind);
         Fixture f;
         f.click(buttonName); // no answer queued: Cancel
         f.prompts.answers.push_back(QString()); // an empty answer confirmed
@@ -152,6 +154,7 @@ private Q_SLOTS:
             QCOMPARE(shown.text, prompt);
             QCOMPARE(shown.title, title);
             QCOMPARE(shown.preset, preset);
+            QCOMPARE(shown.fileKind, std::optional<FileKind>(fileKind));
         }
     }
 
@@ -658,12 +661,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("preset");
         QTest::addColumn<Routine>("routine");
+        QTest::addColumn<FileKind>("fileKind");
         QTest::newRow("Log Info") << "LogInfoBtn" << "Enter name of Info log file" << "Log Info" << ".txt"
-                                  << Routine::CallEnableInfoLogging;
+                                  << Routine::CallEnableInfoLogging << FileKind::TextLog;
         QTest::newRow("Log Critical") << "LogCriticalBtn" << "Enter name of Critical log file" << "Log Critical"
-                                      << ".txt" << Routine::CallEnableCriticalLogging;
+                                      << ".txt" << Routine::CallEnableCriticalLogging << FileKind::TextLog;
         QTest::newRow("Log Io") << "LogIoBtn" << "Enter name of IO log file" << "Log IO" << ".csv"
-                                << Routine::CallEnableIOLogging;
+                                << Routine::CallEnableIOLogging << FileKind::CsvLog;
     }
     void startLogging()
     {
@@ -672,6 +676,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, preset);
         QFETCH(Routine, routine);
+        QFETCH(FileKind, fileKind);
         Fixture f;
         f.click(buttonName); // cancelled
         QVERIFY(f.engine.calls.empty());
@@ -685,6 +690,7 @@ private Q_SLOTS:
         for (const ShownPrompt& shown : f.prompts.shown) {
             QCOMPARE(shown.title, title);
             QCOMPARE(shown.preset, preset);
+            QCOMPARE(shown.fileKind, std::optional<FileKind>(fileKind));
         }
     }
 

@@ -11,23 +11,24 @@ void FakePrompts::record(ShownPrompt prompt)
 
 void FakePrompts::showError(const QString& text)
 {
-    record({ShownPrompt::Error, text, QStringLiteral("ERROR"), QString()});
+    record({ShownPrompt::Error, text, QStringLiteral("ERROR"), QString(), std::nullopt});
 }
 
 void FakePrompts::showNotice(const QString& text)
 {
-    record({ShownPrompt::Notice, text, AppTitle, QString()});
+    record({ShownPrompt::Notice, text, AppTitle, QString(), std::nullopt});
 }
 
-QString FakePrompts::askText(const QString& prompt, const QString& title, const QString& preset)
+QString FakePrompts::askFileName(const QString& prompt, const QString& title, const QString& preset,
+                                 FileKind kind)
 {
-    record({ShownPrompt::Input, prompt, title, preset});
+    record({ShownPrompt::Input, prompt, title, preset, kind});
     return nextAnswer();
 }
 
 QString FakePrompts::askSaveFileName(const QString& title, const QString& filter)
 {
-    record({ShownPrompt::SaveFile, QString(), title, filter});
+    record({ShownPrompt::SaveFile, QString(), title, filter, std::nullopt});
     return nextAnswer();
 }
 

@@ -4,10 +4,12 @@
 
 #include "ui/prompts.h"
 
+#include <QMetaType>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zelk::test {
@@ -18,17 +20,19 @@ struct ShownPrompt {
     QString text;   // the message, or the input box's prompt
     QString title;
     QString preset; // input box: its preset; file chooser: its filter
+    std::optional<FileKind> fileKind; // input box: the files its Browse… offers
 };
 
 class FakePrompts final : public IPrompts {
 public:
     std::vector<ShownPrompt> shown;
-    std::deque<QString> answers; // for askText and askSaveFileName, in order; none left answers "" (Cancel)
+    std::deque<QString> answers; // for askFileName and askSaveFileName, in order; none left answers "" (Cancel)
     std::function<void(const ShownPrompt&)> onShow; // e.g. to act while a box is "open"
 
     void showError(const QString& text) override;
     void showNotice(const QString& text) override;
-    QString askText(const QString& prompt, const QString& title, const QString& preset) override;
+    QString askFileName(const QString& prompt, const QString& title, const QString& preset,
+                        FileKind kind) override;
     QString askSaveFileName(const QString& title, const QString& filter) override;
 
     QStringList errors() const { return texts(ShownPrompt::Error); }
@@ -43,3 +47,5 @@ private:
 };
 
 } // namespace zelk::test
+
+Q_DECLARE_METATYPE(zelk::FileKind)

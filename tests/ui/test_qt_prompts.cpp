@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -34,6 +38,7 @@ void whileOpen(std::function<void(QWidget&)> check, std::function<void(QWidget&)
 class TestQtPrompts : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The prompt captions the text box; the answer is what the user types.
     void inputBoxAskedAndAnswered()
     {
         QtPrompts prompts;
@@ -46,23 +51,92 @@ private Q_SLOTS:
                 QCOMPARE(label->text(), QStringLiteral("Enter name of plant file to load"));
                 QCOMPARE(label->buddy(), edit); // screen readers name the box by its prompt
                 QCOMPARE(edit->text(), QStringLiteral("File Name?"));
+                QCOMPARE(box.focusWidget(), edit);
                 const QScreen* screen = box.screen();
                 const QPoint offset = box.pos() - screen->geometry().topLeft();
                 QCOMPARE(offset.x(), qRound(500 * screen->logicalDotsPerInchX() / 1440.0));
                 QCOMPARE(offset.y(), qRound(700 * screen->logicalDotsPerInchY() / 1440.0));
-                edit->setText(QStringLiteral("plant.txt"));
+                QTest::keyClicks(edit, QStringLiteral("plant.txt")); // replaces the preset
             },
-            [](QWidget& box) { static_cast<QDialog&>(box).accept(); });
-        QCOMPARE(prompts.askText(QStringLiteral("Enter name of plant file to load"), QStringLiteral("Load Plant"),
-                                 QStringLiteral("File Name?")),
+            [](QWidget& box) { QTest::keyClick(box.findChild<QLineEdit*>(), Qt::Key_Return); });
+        QCOMPARE(prompts.askFileName(QStringLiteral("Enter name of plant file to load"), QStringLiteral("Load Plant"),
+                                     QStringLiteral("File Name?"), FileKind::PlantToLoad),
                  QStringLiteral("plant.txt"));
     }
 
     void cancelAnswersEmpty()
     {
         QtPrompts prompts;
-        whileOpen([](QWidget&) {}, [](QWidget& box) { static_cast<QDialog&>(box).reject(); });
-        QCOMPARE(prompts.askText(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral(".txt")), QString());
+        whileOpen([](QWidget&) {}, [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+        QCOMPARE(prompts.askFileName(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral(".txt"),
+                                     FileKind::TextLog),
+                 QString());
+    }
+
+    // Browse… opens a chooser for the box's kind of file, in the current
+    // directory; the absolute path chosen goes into the text box, and OK
+    // answers it.
+    void browsePutsTheChosenPathInTheTextBox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("toOpen");
+        QTest::newRow("plant to load") << int(FileKind::PlantToLoad) << "Plant files (*.txt)" << true;
+        QTest::newRow("plant to save") << int(FileKind::PlantToSave) << "Plant files (*.txt)" << false;
+        QTest::newRow("port map to load") << int(FileKind::PortMapToLoad) << "Port maps (*.prt)" << true;
+        QTest::newRow("port map to save") << int(FileKind::PortMapToSave) << "Port maps (*.prt)" << false;
+        QTest::newRow("info or critical log") << int(FileKind::TextLog) << "Log files (*.txt)" << false;
+        QTest::newRow("IO log") << int(FileKind::CsvLog) << "CSV logs (*.csv)" << false;
+    }
+    void browsePutsTheChosenPathInTheTextBox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, filter);
+        QFETCH(bool, toOpen);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        QFile existing(folder.filePath(QStringLiteral("chosen.file")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+
+        QtPrompts prompts;
+        QString chosenText;
+        whileOpen(
+            [&](QWidget& box) {
+                auto* browse = box.findChild<QPushButton*>(QStringLiteral("BrowseBtn"));
+                QVERIFY(browse);
+                QCOMPARE(browse->text(), QStringLiteral("Browse…"));
+                QVERIFY(!browse->accessibleName().isEmpty());
+                // Cancelled first: the text box keeps its text.
+                whileOpen([](QWidget&) {}, [](QWidget& chooser) { static_cast<QDialog&>(chooser).reject(); });
+                browse->click();
+                QCOMPARE(box.findChild<QLineEdit*>()->text(), QStringLiteral("File Name?"));
+
+                whileOpen(
+                    [&](QWidget& widget) {
+                        auto* chooser = qobject_cast<QFileDialog*>(&widget);
+                        QVERIFY(chooser);
+                        QCOMPARE(chooser->windowTitle(), QStringLiteral("Title"));
+                        QCOMPARE(chooser->directory().absolutePath(), QDir::currentPath());
+                        QCOMPARE(chooser->nameFilters(), QStringList({filter, QStringLiteral("All files (*)")}));
+                        QCOMPARE(chooser->acceptMode(), toOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+                        QCOMPARE(chooser->fileMode(), toOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+                        // An existing file to read; a new one to write, which asks no question.
+                        chooser->selectFile(toOpen ? QStringLiteral("chosen.file") : QStringLiteral("new.file"));
+                    },
+                    [](QWidget& chooser) { static_cast<QDialog&>(chooser).accept(); });
+                browse->click();
+                chosenText = box.findChild<QLineEdit*>()->text();
+            },
+            [](QWidget& box) { QTest::keyClick(box.findChild<QLineEdit*>(), Qt::Key_Return); });
+        const QString answer = prompts.askFileName(QStringLiteral("Prompt"), QStringLiteral("Title"),
+                                                   QStringLiteral("File Name?"), FileKind(kind));
+        QDir::setCurrent(saved);
+        QCOMPARE(chosenText, QDir(folder.path()).absoluteFilePath(toOpen ? QStringLiteral("chosen.file")
+                                                                          : QStringLiteral("new.file")));
+        QCOMPARE(answer, chosenText);
     }
 
     void saveFileChooserStartsHereAndAnswersAbsolutePath()
