@@ -5,7 +5,6 @@
 #include <pthread.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +13,6 @@ namespace plexa {
 
 namespace {
 
-constexpr std::size_t BufferBytes = 1 << 16;
 constexpr auto WriterTick = std::chrono::milliseconds(2);
 
 void cpuRelax() noexcept
@@ -26,24 +24,9 @@ void cpuRelax() noexcept
 
 } // namespace
 
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 RunWriter::RunWriter(MessageSink& sink, std::size_t rowCapacity, std::size_t messageCapacity)
-    : m_sink(sink), m_messages(messageCapacity), m_rowCapacity(rowCapacity)
+    : m_sink(sink), m_messages(messageCapacity), m_rowCapacity(rowCapacity), m_log(sink)
 {
-    m_buffer.reserve(BufferBytes + 1024);
 }
 
 RunWriter::~RunWriter()
@@ -105,12 +88,10 @@ void RunWriter::beginRun(int hz, int numInputs,
     c.Hz = hz;
     c.NumInputs = numInputs;
     c.NumOutputs = numOutputs;
-    c.Header = "time_ms";
     for (int i = 0; i < numInputs; ++i)
-        c.Header += "," + csvField(inputs[static_cast<std::size_t>(i)]);
+        c.Columns += (i > 0 ? "," : "") + csvField(inputs[static_cast<std::size_t>(i)]);
     for (int j = 0; j < numOutputs; ++j)
-        c.Header += "," + csvField(outputs[static_cast<std::size_t>(j)]);
-    c.Header += '\n';
+        c.Columns += (numInputs + j > 0 ? "," : "") + csvField(outputs[static_cast<std::size_t>(j)]);
     submit(std::move(c));
 }
 
@@ -144,6 +125,7 @@ Status RunWriter::enable(const std::string& path)
     std::FILE* file = *opened;
     Command c;
     c.Open = file;
+    c.Path = path;
     submit(std::move(c));
     m_enabled = true;
     m_logOn.store(true, std::memory_order_seq_cst);
@@ -200,33 +182,17 @@ void RunWriter::writerLoop()
         for (Command& c : commands) {
             if (c.SetHeader) {
                 m_runActive = true;
-                m_header = std::move(c.Header);
-                m_headerWritten = false;
-                m_hz = c.Hz;
-                m_numInputs = c.NumInputs;
-                m_numOutputs = c.NumOutputs;
+                m_log.beginRun(c.Columns, c.Hz, c.NumInputs, c.NumOutputs);
             }
             if (c.EndRun)
                 m_runActive = false;
             if (c.Close)
-                m_logWanted = false;
-            if (c.Close && m_file) {
-                flushBuffer();
-                std::fclose(m_file);
-                m_file = nullptr;
-            }
-            if (c.Open) {
-                m_logWanted = true;
-                if (m_file) {
-                    flushBuffer();
-                    std::fclose(m_file);
-                }
-                m_file = c.Open;
-                m_headerWritten = false;
-            }
+                m_log.close();
+            if (c.Open)
+                m_log.open(c.Open, c.Path, m_runActive);
         }
         if (!commands.empty()) {
-            flushBuffer();
+            m_log.flush();
             lock.lock();
             fitRowRing();
             lock.unlock();
@@ -238,11 +204,7 @@ void RunWriter::writerLoop()
         if (quit) {
             lock.unlock();
             drain();
-            if (m_file) {
-                flushBuffer();
-                std::fclose(m_file);
-                m_file = nullptr;
-            }
+            m_log.close();
             return;
         }
     }
@@ -252,7 +214,7 @@ void RunWriter::writerLoop()
 // run, or the log was off until this command is done).
 void RunWriter::fitRowRing()
 {
-    const bool wanted = m_runActive && m_logWanted;
+    const bool wanted = m_runActive && m_log.isOpen();
     if (wanted && !m_rows.allocated())
         m_rows.allocate(m_rowCapacity);
     else if (!wanted && m_rows.allocated())
@@ -271,47 +233,11 @@ void RunWriter::drain()
     LogRow row;
     bool wrote = false;
     while (m_rows.pop(row)) {
-        writeRow(row);
+        m_log.append(row);
         wrote = true;
     }
     if (wrote)
-        flushBuffer();
-}
-
-void RunWriter::writeRow(const LogRow& row)
-{
-    if (!m_file)
-        return;
-    if (!m_headerWritten) {
-        m_buffer.insert(m_buffer.end(), m_header.begin(), m_header.end());
-        m_headerWritten = true;
-    }
-    char field[64];
-    auto put = [&](double v, bool comma) {
-        if (comma)
-            m_buffer.push_back(',');
-        const auto res = std::to_chars(field, field + sizeof field, static_cast<float>(v));
-        m_buffer.insert(m_buffer.end(), field, res.ptr);
-    };
-    const auto res = std::to_chars(field, field + sizeof field,
-                                   static_cast<double>(row.Step) * 1000.0 / m_hz);
-    m_buffer.insert(m_buffer.end(), field, res.ptr);
-    for (int i = 0; i < m_numInputs; ++i)
-        put(row.U[static_cast<std::size_t>(i)], true);
-    for (int j = 0; j < m_numOutputs; ++j)
-        put(row.Y[static_cast<std::size_t>(j)], true);
-    m_buffer.push_back('\n');
-    if (m_buffer.size() >= BufferBytes)
-        flushBuffer();
-}
-
-void RunWriter::flushBuffer()
-{
-    if (m_file && !m_buffer.empty()) {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
-        std::fflush(m_file);
-    }
-    m_buffer.clear();
+        m_log.flush();
 }
 
 } // namespace plexa

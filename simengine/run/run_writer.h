@@ -12,6 +12,7 @@
 #include "simengine/message_sink.h"
 #include "simengine/result.h"
 #include "simengine/run/discretize.h"
+#include "simengine/run/io_log_file.h"
 #include "simengine/run/spsc_ring.h"
 
 #include <array>
@@ -30,15 +31,6 @@ struct RunMessage {
     bool Critical = false;
     char Text[zelk::MsgTextWidth] = {};
 };
-
-struct LogRow {
-    std::int64_t Step = 0;
-    std::array<double, zelk::MaxInputs> U{};
-    std::array<double, zelk::MaxOutputs> Y{};
-};
-
-// One CSV field, quoted when it holds a comma, a quote or a line break.
-std::string csvField(const std::string& text);
 
 class RunWriter {
 public:
@@ -71,12 +63,13 @@ public:
 private:
     struct Command {
         bool SetHeader = false;
-        std::string Header;
+        std::string Columns;
         int Hz = 1;
         int NumInputs = 0;
         int NumOutputs = 0;
         bool Close = false;
         std::FILE* Open = nullptr;
+        std::string Path;
         bool EndRun = false;
     };
 
@@ -84,8 +77,6 @@ private:
     void submit(Command command);
     void writerLoop();
     void drain();
-    void writeRow(const LogRow& row);
-    void flushBuffer();
     void fitRowRing();
 
     MessageSink& m_sink;
@@ -110,14 +101,7 @@ private:
 
     // ---- writer thread only ----
     bool m_runActive = false; // between beginRun and endRun: poll the rings
-    bool m_logWanted = false; // between enable and disable
-    std::FILE* m_file = nullptr;
-    std::string m_header;
-    bool m_headerWritten = false;
-    int m_hz = 1;
-    int m_numInputs = 0;
-    int m_numOutputs = 0;
-    std::vector<char> m_buffer;
+    IoLogFile m_log;
 };
 
 } // namespace plexa

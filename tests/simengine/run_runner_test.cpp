@@ -151,18 +151,19 @@ TEST_P(FirstOrderLag, IoLogFollowsTheClosedForm)
 
         std::string header;
         const auto rows = readCsv(path, header);
-        EXPECT_EQ(header, "time_ms,u,y");
+        EXPECT_EQ(header, "run,time_ms,u,y");
         ASSERT_EQ(static_cast<std::int64_t>(rows.size()), stats.Steps) << "one row per step";
         ASSERT_GT(rows.size(), 100u);
-        EXPECT_EQ(rows[0][0], 0.0);
-        EXPECT_EQ(rows[0][2], x0) << "the initial condition is the first row";
+        EXPECT_EQ(rows[0][1], 0.0);
+        EXPECT_EQ(rows[0][3], x0) << "the initial condition is the first row";
         double worst = 0.0;
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            ASSERT_EQ(rows[k].size(), 3u);
+            ASSERT_EQ(rows[k].size(), 4u);
             const double t = static_cast<double>(k) / hz;
-            EXPECT_DOUBLE_EQ(rows[k][0], 1000.0 * t);
-            EXPECT_EQ(rows[k][1], 1.0);
-            worst = std::max(worst, std::abs(rows[k][2] - (1.0 + (x0 - 1.0) * std::exp(-t / tau))));
+            EXPECT_EQ(rows[k][0], 1.0);
+            EXPECT_DOUBLE_EQ(rows[k][1], 1000.0 * t);
+            EXPECT_EQ(rows[k][2], 1.0);
+            worst = std::max(worst, std::abs(rows[k][3] - (1.0 + (x0 - 1.0) * std::exp(-t / tau))));
         }
         EXPECT_LT(worst, GetParam().tolerance);
         EXPECT_NEAR(stats.TimeReachedSeconds, static_cast<double>(rows.size() - 1) / hz, 1e-12);
@@ -519,15 +520,66 @@ TEST(Runner, LogSwitchedOnMidRunStartsWithItsHeaderAndLosesNoRowTillOff)
     std::ifstream raw(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find('\0'), std::string::npos) << "the old log wrote into the new one";
-    EXPECT_EQ(bytes.rfind("time_ms", std::string::npos), 0u) << "one header, at the top";
+    EXPECT_EQ(bytes.rfind("run,time_ms", std::string::npos), 0u) << "one header, at the top";
     std::string header;
     const auto rows = readCsv(path, header);
-    EXPECT_EQ(header, "time_ms,u,y");
+    EXPECT_EQ(header, "run,time_ms,u,y");
     ASSERT_GT(rows.size(), 10u);
+    EXPECT_EQ(rows[0][0], 1.0) << "the run under way is the log's first";
     for (std::size_t i = 1; i < rows.size(); ++i)
-        ASSERT_DOUBLE_EQ(rows[i][0] - rows[i - 1][0], 0.5) << "a row is missing before row " << i;
+        ASSERT_DOUBLE_EQ(rows[i][1] - rows[i - 1][1], 0.5) << "a row is missing before row " << i;
     runner.stop();
     std::filesystem::remove(path);
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Readers of CSV take one header per file: a log that spans runs keeps
+// one, numbers the runs, and sends a run with other columns to a new file.
+TEST(Runner, IoLogOverSeveralRunsStaysOneTablePerFile)
+{
+    RecordingSink sink;
+    const std::string path = tempPath("runs.csv");
+    const std::string next = tempPath("runs-2.csv");
+    std::filesystem::remove(next);
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    ASSERT_TRUE(runner.enableIoLog(path));
+    RunConfig renamed = firstOrderLag(1000, 0.05, 0.0, zelk::Forward);
+    renamed.Plant.OutputNames[0] = "speed, rad/s";
+    std::vector<std::size_t> steps;
+    for (const RunConfig& config : {firstOrderLag(1000, 0.05, 0.0, zelk::Forward),
+                                    firstOrderLag(1000, 0.05, 0.0, zelk::Forward), renamed}) {
+        ASSERT_TRUE(runner.start(config));
+        std::this_thread::sleep_for(40ms);
+        runner.stop();
+        steps.push_back(static_cast<std::size_t>(runner.lastRunStats().Steps));
+    }
+    runner.disableIoLog();
+
+    std::string header;
+    const auto rows = readCsv(path, header);
+    EXPECT_EQ(header, "run,time_ms,u,y");
+    EXPECT_EQ(fileText(path).find("time_ms", 10), std::string::npos) << "a second header";
+    ASSERT_EQ(rows.size(), steps[0] + steps[1]);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool first = i < steps[0];
+        ASSERT_EQ(rows[i].size(), 4u);
+        EXPECT_EQ(rows[i][0], first ? 1.0 : 2.0) << "row " << i;
+        EXPECT_EQ(rows[i][1], static_cast<double>(first ? i : i - steps[0])) << "row " << i;
+    }
+    const auto moved = readCsv(next, header);
+    EXPECT_EQ(header, "run,time_ms,u,\"speed, rad/s\"");
+    ASSERT_EQ(moved.size(), steps[2]);
+    EXPECT_EQ(moved.front()[0], 3.0);
+    EXPECT_EQ(moved.back()[1], static_cast<double>(steps[2] - 1));
+    EXPECT_EQ(sink.countInfo("IO log: run 3 has other columns than " + path + ", so it goes to " + next), 1);
+    EXPECT_TRUE(sink.criticals().empty());
+    std::filesystem::remove(path);
+    std::filesystem::remove(next);
 }
 
 TEST(Runner, RefusalsSayWhy)

@@ -276,7 +276,7 @@ TEST_F(ModbusEngine, ClientWritesReachThePlantAndItsOutputsComeBack)
     std::stringstream text;
     text << in.rdbuf();
     std::filesystem::remove(log);
-    EXPECT_EQ(text.str().rfind("time_ms,u,d,y,b\n", 0), 0u);
+    EXPECT_EQ(text.str().rfind("run,time_ms,u,d,y,b\n", 0), 0u);
     EXPECT_NE(text.str().find(",1.5,165,3,165\n"), std::string::npos);
     EXPECT_NE(text.str().find(",10,165,20,165\n"), std::string::npos);
 }

@@ -1,0 +1,70 @@
+// The IO log file, kept as one CSV table. Used by the writer thread only.
+//
+// One header, `run,time_ms,<inputs>,<outputs>`, then one row per step. The
+// run column numbers the runs since the log was switched on (1, 2, ...),
+// so the rows of two runs stay apart while time starts at 0 in each. A run
+// whose columns differ from the file's goes on in a new file beside it
+// (name-2.csv, name-3.csv, ...), said in an info message.
+#pragma once
+
+#include "abi/records.h"
+#include "simengine/message_sink.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+// One step as the run thread hands it over.
+struct LogRow {
+    std::int64_t Step = 0;
+    std::array<double, zelk::MaxInputs> U{};
+    std::array<double, zelk::MaxOutputs> Y{};
+};
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+std::string csvField(const std::string& text);
+
+class IoLogFile {
+public:
+    explicit IoLogFile(MessageSink& sink);
+    ~IoLogFile();
+    IoLogFile(const IoLogFile&) = delete;
+    IoLogFile& operator=(const IoLogFile&) = delete;
+
+    // Takes over a file opened and truncated for the log. With a run under
+    // way, that run is the log's run 1.
+    void open(std::FILE* file, const std::string& path, bool runUnderWay);
+    bool isOpen() const noexcept { return m_open; }
+
+    // The run about to start: its columns after time_ms, as CSV fields.
+    void beginRun(const std::string& columns, int hz, int numInputs, int numOutputs);
+    void append(const LogRow& row);
+    void flush();
+    // Completes and closes the file; nothing when no log is open.
+    void close();
+
+private:
+    void startNextFile();
+    void closeFile();
+
+    MessageSink& m_sink;
+    bool m_open = false;
+    std::FILE* m_file = nullptr;
+    std::string m_basePath; // as switched on
+    std::string m_path;     // the file in use
+    int m_nextSuffix = 2;
+    std::string m_fileColumns; // the header's columns, once written
+    bool m_headerWritten = false;
+    std::string m_runColumns;
+    int m_run = 0;
+    int m_hz = 1;
+    int m_numInputs = 0;
+    int m_numOutputs = 0;
+    std::vector<char> m_buffer;
+};
+
+} // namespace plexa
