@@ -513,24 +513,38 @@ const char* kindTitle(MessageKind kind)
 
 } // namespace
 
+// A log that lost lines is never reported as stopped whole.
+void Engine::reportLogStop(MessageKind kind, const LogStop& stop)
+{
+    const std::string stopped = std::string("Stopped logging ") + kindTitle(kind) + " messages";
+    if (stop.Failed)
+        refused(because(std::to_string(stop.Unwritten) + (stop.Unwritten == 1 ? " line" : " lines") +
+                        " did not reach " + stop.Path)
+                    .under(stopped));
+    else if (stop.WasOn)
+        note(stopped);
+}
+
 // The message logs have their own locks: writing them never holds the
 // engine's lock.
 #define PLEXA_LOG_SWITCHES(Kind, EnableName, DisableName)                                        \
     void Engine::EnableName(const char* fileName)                                                \
     {                                                                                            \
         const std::string path = boundedString(fileName, MaxFileNameBytes);                      \
-        if (auto opened = m_messages.enableLog(MessageKind::Kind, path); !opened) {              \
+        LogStop previous;                                                                        \
+        if (auto opened = m_messages.enableLog(MessageKind::Kind, path, previous); !opened) {    \
             refused(opened.refusal().under(std::string("Cannot open the ") + kindTitle(MessageKind::Kind) + \
                                            " log file" + (path.empty() ? "" : " \"" + path + "\"")));    \
             return;                                                                              \
         }                                                                                        \
+        if (previous.Failed)                                                                     \
+            reportLogStop(MessageKind::Kind, previous);                                          \
         note(std::string("Logging ") + kindTitle(MessageKind::Kind) + " messages to " + path);   \
         m_messages.writePendingLogs();                                                           \
     }                                                                                            \
     void Engine::DisableName()                                                                   \
     {                                                                                            \
-        if (m_messages.disableLog(MessageKind::Kind))                                            \
-            note(std::string("Stopped logging ") + kindTitle(MessageKind::Kind) + " messages");  \
+        reportLogStop(MessageKind::Kind, m_messages.disableLog(MessageKind::Kind));              \
     }
 
 PLEXA_LOG_SWITCHES(Info, CallEnableInfoLogging, CallDisableInfoLogging)

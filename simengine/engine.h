@@ -58,6 +58,7 @@ private:
     // The one check behind CallIsReadyForExecution and CallStartExecution.
     Result<PreparedRun> prepareRun() const;
     void resetAll();
+    void reportLogStop(MessageKind kind, const LogStop& stop);
     void chooseDevice();
 
     mutable std::mutex m_mutex;

@@ -2,6 +2,9 @@
 
 #include "simengine/text_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -102,7 +105,7 @@ bool Messages::fetch(MessageKind kind, zelk::LogMessage& out)
     return more;
 }
 
-Status Messages::enableLog(MessageKind kind, const std::string& path)
+Status Messages::enableLog(MessageKind kind, const std::string& path, LogStop& previous)
 {
     const auto opened = openLogFile(path, true);
     if (!opened)
@@ -111,8 +114,7 @@ Status Messages::enableLog(MessageKind kind, const std::string& path)
     writePendingLogs();
     std::lock_guard fileLock(m_fileMutex);
     Channel& ch = channel(kind);
-    if (ch.File != nullptr)
-        std::fclose(ch.File);
+    previous = closeLog(ch);
     ch.File = file;
     ch.Path = path;
     std::lock_guard lock(m_queueMutex);
@@ -120,7 +122,7 @@ Status Messages::enableLog(MessageKind kind, const std::string& path)
     return {};
 }
 
-bool Messages::disableLog(MessageKind kind)
+LogStop Messages::disableLog(MessageKind kind)
 {
     writePendingLogs();
     std::lock_guard fileLock(m_fileMutex);
@@ -131,24 +133,45 @@ bool Messages::disableLog(MessageKind kind)
         ch.Backlog.clear();
         ch.BacklogDropped = 0;
     }
-    if (ch.File == nullptr)
-        return false;
-    std::fflush(ch.File);
-    std::fclose(ch.File);
+    return closeLog(ch);
+}
+
+// Under m_fileMutex.
+LogStop Messages::closeLog(Channel& ch)
+{
+    LogStop stop;
+    stop.WasOn = ch.File != nullptr || ch.Failed;
+    stop.Path = ch.Path;
+    if (ch.File != nullptr) {
+        errno = 0;
+        const bool flushed = std::fflush(ch.File) == 0;
+        const bool closed = std::fclose(ch.File) == 0;
+        if (!flushed || !closed) {
+            // Whether the lines are on the disk is not known: none is sure.
+            ch.Failed = true;
+            ch.Unwritten += ch.FileLines;
+        }
+    }
+    stop.Failed = ch.Failed;
+    stop.Unwritten = ch.Unwritten;
     ch.File = nullptr;
     ch.Path.clear();
-    return true;
+    ch.Failed = false;
+    ch.FileLines = 0;
+    ch.Unwritten = 0;
+    return stop;
 }
 
 void Messages::writePendingLogs()
 {
     std::lock_guard fileLock(m_fileMutex);
-    writePending(m_channels[0]);
-    writePending(m_channels[1]);
+    writePending(MessageKind::Info);
+    writePending(MessageKind::Critical);
 }
 
-void Messages::writePending(Channel& ch)
+void Messages::writePending(MessageKind kind)
 {
+    Channel& ch = channel(kind);
     std::vector<Entry> lines;
     std::size_t dropped = 0;
     {
@@ -157,18 +180,48 @@ void Messages::writePending(Channel& ch)
         dropped = ch.BacklogDropped;
         ch.BacklogDropped = 0;
     }
-    if (ch.File == nullptr || (lines.empty() && dropped == 0))
+    const std::size_t count = lines.size() + (dropped > 0 ? 1 : 0);
+    if (count == 0)
         return;
-    if (dropped > 0) {
-        const std::string note = logLine(std::chrono::system_clock::now(),
-                                         std::to_string(dropped) + " messages were not logged (backlog full)");
-        std::fprintf(ch.File, "%s\n", note.c_str());
+    if (ch.File == nullptr) {
+        ch.Unwritten += ch.Failed ? count : 0;
+        return;
     }
-    for (const auto& entry : lines) {
-        const std::string line = logLine(entry.Time, entry.Text);
-        std::fprintf(ch.File, "%s\n", line.c_str());
+    std::string text;
+    if (dropped > 0)
+        text += logLine(std::chrono::system_clock::now(),
+                        std::to_string(dropped) + " messages were not logged (backlog full)") + "\n";
+    for (const auto& entry : lines)
+        text += logLine(entry.Time, entry.Text) + "\n";
+    const int fd = ::fileno(ch.File);
+    const long long before = ::lseek(fd, 0, SEEK_END); // appending: the lines go at the end
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), ch.File) == text.size() && std::fflush(ch.File) == 0;
+    if (!written) {
+        fail(kind, std::strerror(errno != 0 ? errno : EIO), count, before);
+        return;
     }
-    std::fflush(ch.File);
+    ch.FileLines += count;
+    // Writes into a deleted file succeed and go nowhere.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0)
+        fail(kind, "the file was deleted while the log was on", ch.FileLines, -1);
+}
+
+// Under m_fileMutex: one critical message, and the file is closed, cut
+// back to its last whole line where it can be.
+void Messages::fail(MessageKind kind, const std::string& why, std::size_t lost, long long goodBytes)
+{
+    Channel& ch = channel(kind);
+    if (goodBytes >= 0 && ::ftruncate(::fileno(ch.File), static_cast<off_t>(goodBytes)) != 0) {
+        // a device or a pipe: nothing to cut
+    }
+    std::fclose(ch.File); // already failed: its result adds nothing
+    ch.File = nullptr;
+    ch.Failed = true;
+    ch.Unwritten += lost;
+    post(MessageKind::Critical,
+         std::string("Cannot write the ") + kindWord(kind) + " log file " + ch.Path + ": " + why + "; the log is closed");
 }
 
 void Messages::reset()

@@ -21,6 +21,14 @@ namespace plexa {
 
 enum class MessageKind { Info = 0, Critical = 1 };
 
+// How a message log ended.
+struct LogStop {
+    bool WasOn = false;
+    bool Failed = false;          // a write, flush or close failed
+    std::size_t Unwritten = 0;    // lines that did not reach the file
+    std::string Path;
+};
+
 class Messages final : public MessageSink {
 public:
     Messages() = default;
@@ -38,10 +46,11 @@ public:
     bool fetch(MessageKind kind, zelk::LogMessage& out);
 
     // Opens (appending) the log file of this kind; on failure the previous
-    // log, if any, stays on.
-    Status enableLog(MessageKind kind, const std::string& path);
-    // Writes what waits, flushes and closes; answers whether a log was on.
-    bool disableLog(MessageKind kind);
+    // log, if any, stays on. On success previous tells how the log it
+    // replaces ended.
+    Status enableLog(MessageKind kind, const std::string& path, LogStop& previous);
+    // Writes what waits, flushes and closes.
+    LogStop disableLog(MessageKind kind);
     // Writes the waiting log lines; called on the panel's thread only, so
     // posting a message from the run thread never touches a file.
     void writePendingLogs();
@@ -62,11 +71,18 @@ private:
         std::size_t BacklogDropped = 0;
         std::FILE* File = nullptr;
         std::string Path;
+        // After the first failed write the file is closed; lines posted
+        // while the log stays on are counted, not written.
+        bool Failed = false;
+        std::size_t FileLines = 0; // written into the file since it was opened
+        std::size_t Unwritten = 0;
     };
 
     Channel& channel(MessageKind kind) { return m_channels[static_cast<int>(kind)]; }
     const Channel& channel(MessageKind kind) const { return m_channels[static_cast<int>(kind)]; }
-    void writePending(Channel& ch);
+    void writePending(MessageKind kind);
+    void fail(MessageKind kind, const std::string& why, std::size_t lost, long long goodBytes);
+    LogStop closeLog(Channel& ch);
 
     mutable std::mutex m_queueMutex; // queues and backlogs: short holds from any thread
     std::mutex m_fileMutex;          // the FILE handles

@@ -227,11 +227,16 @@ Status writeTextFile(const std::string& path, const std::string& content)
     std::FILE* out = std::fopen(side.c_str(), "wb");
     if (out == nullptr)
         return because(std::strerror(errno));
-    const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    errno = 0;
+    const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size() &&
+                         std::fflush(out) == 0;
+    int error = errno;
     const bool closed = std::fclose(out) == 0;
+    if (written && !closed)
+        error = errno;
     if (!written || !closed) {
         std::remove(side.c_str());
-        return because("the file could not be written");
+        return because(std::string("the file could not be written: ") + std::strerror(error != 0 ? error : EIO));
     }
     std::error_code ec;
     std::filesystem::rename(side, path, ec);

@@ -2,7 +2,12 @@
 
 #include "simengine/text_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 
 namespace plexa {
@@ -56,6 +61,9 @@ void IoLogFile::open(std::FILE* file, const std::string& path, bool runUnderWay)
     m_fileColumns.clear();
     m_headerWritten = false;
     m_run = runUnderWay ? 1 : 0;
+    m_bufferRows = m_fileRows = m_unwritten = 0;
+    m_goodBytes = 0;
+    m_failedPath.clear();
 }
 
 void IoLogFile::beginRun(const std::string& columns, int hz, int numInputs, int numOutputs)
@@ -67,7 +75,7 @@ void IoLogFile::beginRun(const std::string& columns, int hz, int numInputs, int 
     if (!m_open)
         return;
     ++m_run;
-    if (m_headerWritten && columns != m_fileColumns)
+    if (m_file && m_headerWritten && columns != m_fileColumns)
         startNextFile();
 }
 
@@ -94,12 +102,16 @@ void IoLogFile::startNextFile()
                 path);
     m_path = path;
     m_headerWritten = false;
+    m_fileRows = 0;
+    m_goodBytes = 0;
 }
 
 void IoLogFile::append(const LogRow& row)
 {
-    if (!m_file)
+    if (!m_file) {
+        m_unwritten += m_open ? 1 : 0;
         return;
+    }
     if (!m_headerWritten) {
         const std::string header = "run,time_ms," + m_runColumns + "\n";
         m_buffer.insert(m_buffer.end(), header.begin(), header.end());
@@ -123,25 +135,64 @@ void IoLogFile::append(const LogRow& row)
         put(static_cast<float>(row.Y[static_cast<std::size_t>(j)]));
     }
     m_buffer.push_back('\n');
+    ++m_bufferRows;
     if (m_buffer.size() >= BufferBytes)
         flush();
 }
 
 void IoLogFile::flush()
 {
-    if (m_file && !m_buffer.empty()) {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
-        std::fflush(m_file);
+    if (!m_file || m_buffer.empty()) {
+        m_buffer.clear();
+        return;
     }
+    errno = 0;
+    const bool written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size() &&
+                         std::fflush(m_file) == 0;
+    if (!written) {
+        fail(std::strerror(errno != 0 ? errno : EIO), m_bufferRows);
+        return;
+    }
+    m_goodBytes += static_cast<long long>(m_buffer.size());
+    m_fileRows += m_bufferRows;
+    m_bufferRows = 0;
     m_buffer.clear();
+    // Writes into a deleted file succeed and go nowhere: its rows are lost.
+    struct stat st {};
+    if (::fstat(::fileno(m_file), &st) == 0 && st.st_nlink == 0)
+        fail("the file was deleted while the log was on", m_fileRows);
+}
+
+void IoLogFile::fail(const std::string& why, std::int64_t lost)
+{
+    m_sink.critical("Cannot write the IO log file " + m_path + ": " + why + "; the log is closed");
+    m_unwritten += lost;
+    m_failedPath = m_path;
+    // Best effort: the file ends with its last whole row (not for a device).
+    if (::ftruncate(::fileno(m_file), static_cast<off_t>(m_goodBytes)) != 0) {
+    }
+    std::fclose(m_file); // already failed: its result adds nothing
+    m_file = nullptr;
+    m_buffer.clear();
+    m_bufferRows = 0;
 }
 
 void IoLogFile::closeFile()
 {
     flush();
-    if (m_file)
-        std::fclose(m_file);
+    if (!m_file)
+        return;
+    errno = 0;
+    const bool closed = std::fclose(m_file) == 0;
+    const int error = errno;
     m_file = nullptr;
+    if (!closed) {
+        // The rows may not all be on the disk: none of the file's is sure.
+        m_sink.critical("Cannot complete the IO log file " + m_path + ": " +
+                        std::strerror(error != 0 ? error : EIO));
+        m_unwritten += m_fileRows;
+        m_failedPath = m_path;
+    }
 }
 
 void IoLogFile::close()
@@ -150,6 +201,11 @@ void IoLogFile::close()
         return;
     closeFile();
     m_open = false;
+    if (m_failedPath.empty())
+        m_sink.info("IO logging stopped");
+    else
+        m_sink.critical("IO logging stopped: " + std::to_string(m_unwritten) + (m_unwritten == 1 ? " row" : " rows") +
+                        " did not reach " + m_failedPath);
 }
 
 } // namespace plexa

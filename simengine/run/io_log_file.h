@@ -5,6 +5,12 @@
 // so the rows of two runs stay apart while time starts at 0 in each. A run
 // whose columns differ from the file's goes on in a new file beside it
 // (name-2.csv, name-3.csv, ...), said in an info message.
+//
+// Every write, flush and close is checked, and a file deleted while open
+// (its folder removed) counts as a failure too: on the first one a critical
+// message names the file and the reason and the file is closed, cut back to
+// its last whole row. Rows from then on are counted, and the log's stop
+// message says how many rows did not reach the file.
 #pragma once
 
 #include "abi/records.h"
@@ -44,12 +50,16 @@ public:
     void beginRun(const std::string& columns, int hz, int numInputs, int numOutputs);
     void append(const LogRow& row);
     void flush();
-    // Completes and closes the file; nothing when no log is open.
+    // Completes and closes the file and says so: an info message when every
+    // row reached it, else a critical one with the count. Nothing when no
+    // log is open.
     void close();
 
 private:
     void startNextFile();
     void closeFile();
+    // The first failure of the file in use; lost counts the rows it takes.
+    void fail(const std::string& why, std::int64_t lost);
 
     MessageSink& m_sink;
     bool m_open = false;
@@ -65,6 +75,11 @@ private:
     int m_numInputs = 0;
     int m_numOutputs = 0;
     std::vector<char> m_buffer;
+    std::int64_t m_bufferRows = 0;
+    std::int64_t m_fileRows = 0;  // flushed into the file in use
+    long long m_goodBytes = 0;    // the file's length up to its last whole row
+    std::int64_t m_unwritten = 0; // rows of this log that reached no file
+    std::string m_failedPath;     // the file that failed, if one did
 };
 
 } // namespace plexa

@@ -142,9 +142,8 @@ void RunWriter::disable()
         cpuRelax();
     Command c;
     c.Close = true;
-    submit(std::move(c));
+    submit(std::move(c)); // the writer says how the log ended
     m_enabled = false;
-    m_sink.info("IO logging stopped");
 }
 
 void RunWriter::shutdown()

@@ -582,6 +582,52 @@ TEST(Runner, IoLogOverSeveralRunsStaysOneTablePerFile)
     std::filesystem::remove(next);
 }
 
+// A log that stops reaching its file says so at once, and its stop message
+// counts the rows the file lacks: here every row of the run. A file whose
+// folder is removed still takes writes on Linux, into a deleted inode, so
+// the deletion itself is the failure.
+struct BrokenLog {
+    const char* Name;
+    bool RemoveFolder; // else the log is /dev/full
+    const char* Why;
+};
+
+class IoLogFailure : public ::testing::TestWithParam<BrokenLog> {};
+
+TEST_P(IoLogFailure, IsSaidAtOnceAndTheStopMessageCountsTheLostRows)
+{
+    RecordingSink sink;
+    const std::filesystem::path folder = tempPath(std::string("gone_") + GetParam().Name);
+    std::filesystem::create_directories(folder);
+    const std::string path = GetParam().RemoveFolder ? (folder / "io.csv").string() : "/dev/full";
+    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    ASSERT_TRUE(runner.enableIoLog(path));
+    ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+    std::this_thread::sleep_for(100ms);
+    if (GetParam().RemoveFolder)
+        std::filesystem::remove_all(folder);
+    const std::string failure =
+        "Cannot write the IO log file " + path + ": " + GetParam().Why + "; the log is closed";
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (sink.criticals().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(sink.criticals(), std::vector<std::string>{failure}) << "not said while the run goes";
+    std::this_thread::sleep_for(50ms);
+    runner.stop();
+    const std::int64_t steps = runner.lastRunStats().Steps;
+    runner.disableIoLog();
+    EXPECT_EQ(sink.criticals(), (std::vector<std::string>{failure, "IO logging stopped: " + std::to_string(steps) +
+                                                                        " rows did not reach " + path}));
+    EXPECT_EQ(sink.countInfo("IO logging stopped"), 0) << "reported as complete";
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IoLogFailure,
+                         ::testing::Values(BrokenLog{"full_disk", false, "No space left on device"},
+                                           BrokenLog{"folder_removed", true,
+                                                     "the file was deleted while the log was on"}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
 TEST(Runner, RefusalsSayWhy)
 {
     RecordingSink sink;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -44,6 +45,8 @@ void refuseOnce()
 {
     CallRemovePort("nothing");
 }
+
+enum class MessageKindCase { Info, Critical };
 
 } // namespace
 
@@ -125,6 +128,58 @@ TEST_F(Messages, LogFilesGetOneStampedLinePerMessageAndAppend)
     CallTerminate(); // closes the logs too
     EXPECT_EQ(lines(critical).size(), 2u);
 }
+
+// The message logs: the first failed write is one critical message, the
+// log is closed, and its stop message counts the lines that did not reach
+// the file (the three posted while it was on). A removed folder leaves
+// the open file writable but deleted, which counts as the failure.
+struct BrokenMessageLog {
+    const char* Name;
+    MessageKindCase Kind;
+    bool RemoveFolder; // else /dev/full
+    const char* Why;
+};
+
+class MessageLogFailure : public Messages, public ::testing::WithParamInterface<BrokenMessageLog> {};
+
+TEST_P(MessageLogFailure, IsSaidAtOnceAndTheStopMessageCountsTheLostLines)
+{
+    const bool info = GetParam().Kind == MessageKindCase::Info;
+    const std::string kind = info ? "info" : "critical";
+    const fs::path folder = m_dir / "logs";
+    fs::create_directories(folder);
+    const std::string file = GetParam().RemoveFolder ? (folder / "log.txt").string() : "/dev/full";
+    const auto postOne = [&] { info ? static_cast<void>(CallClearPorts()) : refuseOnce(); };
+    const auto writeLogs = [&] { info ? CallHasInfoMsgs() : CallHasCriticalMsgs(); };
+
+    (info ? CallEnableInfoLogging : CallEnableCriticalLogging)(file.c_str());
+    postOne();
+    writeLogs();
+    if (GetParam().RemoveFolder)
+        fs::remove_all(folder);
+    postOne();
+    writeLogs();
+    const std::string failure = "Cannot write the " + kind + " log file " + file + ": " + GetParam().Why +
+                                "; the log is closed";
+    auto critical = drainCritical();
+    EXPECT_EQ(std::count(critical.begin(), critical.end(), failure), 1) << ::testing::PrintToString(critical);
+    (info ? CallDisableInfoLogging : CallDisableCriticalLogging)();
+    critical = drainCritical();
+    EXPECT_EQ(critical, std::vector<std::string>{"Stopped logging " + kind + " messages: 3 lines did not reach " +
+                                                 file});
+    for (const auto& text : drainInfo())
+        EXPECT_EQ(text.rfind("Stopped logging", 0), std::string::npos) << "reported as complete: " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MessageLogFailure,
+    ::testing::Values(BrokenMessageLog{"InfoFullDisk", MessageKindCase::Info, false, "No space left on device"},
+                      BrokenMessageLog{"CriticalFullDisk", MessageKindCase::Critical, false, "No space left on device"},
+                      BrokenMessageLog{"InfoFolderRemoved", MessageKindCase::Info, true,
+                                       "the file was deleted while the log was on"},
+                      BrokenMessageLog{"CriticalFolderRemoved", MessageKindCase::Critical, true,
+                                       "the file was deleted while the log was on"}),
+    [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(Messages, LogThatCannotBeOpenedIsACriticalMessage)
 {
