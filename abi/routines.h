@@ -63,6 +63,22 @@
     X(std::uint8_t, CallFetchCriticalMsg, (zelk::LogMessage * message), (message))           \
     X(void, CallFetchIOMsg, (zelk::IoSnapshot * snapshot), (snapshot))
 
+// Routines the simulated engine offers beyond the 40. The panel looks each
+// up by name when it first needs it and works without it: another engine
+// may lack it.
+//
+// CallFetchIOHistory copies the values of the steps run since its previous
+// call into `rows`, oldest first, at most `maxRows`, and returns how many it
+// wrote. The engine may thin the steps to at most IoHistoryMaxRowsPerSecond
+// rows a second of run time, each row keeping its step's time; rows it had
+// to drop show as a jump in TimeMs before the next row.
+#define ZELK_ENGINE_EXTENSIONS(X) \
+    X(std::int32_t, CallFetchIOHistory, (zelk::IoSnapshot * rows, std::int32_t maxRows), (rows, maxRows))
+
+namespace zelk {
+inline constexpr int IoHistoryMaxRowsPerSecond = 2000;
+}
+
 #define ZELK_COUNT_ROUTINE(result, name, params, args) +1
 inline constexpr int EngineRoutineCount = 0 ZELK_ENGINE_ROUTINES(ZELK_COUNT_ROUTINE);
 #undef ZELK_COUNT_ROUTINE

@@ -16,6 +16,11 @@ public:
 #define ZELK_DECLARE_ROUTINE(result, name, params, args) virtual result name params = 0;
     ZELK_ENGINE_ROUTINES(ZELK_DECLARE_ROUTINE)
 #undef ZELK_DECLARE_ROUTINE
+
+    // Optional routines (abi/routines.h's extensions): an engine without one
+    // answers false here, and the routine then does nothing and returns 0.
+    virtual bool hasIOHistory() { return false; }
+    virtual std::int32_t CallFetchIOHistory(IoSnapshot* /*rows*/, std::int32_t /*maxRows*/) { return 0; }
 };
 
 } // namespace zelk

@@ -135,6 +135,7 @@ QStringList LibraryEngine::resolveAll()
         missing << QStringLiteral(#name);
     ZELK_ENGINE_ROUTINES(ZELK_RESOLVE_ROUTINE)
 #undef ZELK_RESOLVE_ROUTINE
+    m_fetchIOHistory = m_library.resolve("CallFetchIOHistory"); // optional: never missing
     return missing;
 }
 
@@ -147,5 +148,13 @@ QStringList LibraryEngine::resolveAll()
     }
 ZELK_ENGINE_ROUTINES(ZELK_DEFINE_ROUTINE)
 #undef ZELK_DEFINE_ROUTINE
+
+std::int32_t LibraryEngine::CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows)
+{
+    if (!m_fetchIOHistory)
+        return 0;
+    using Function = std::int32_t(PLEXA_CALL*)(IoSnapshot*, std::int32_t);
+    return reinterpret_cast<Function>(m_fetchIOHistory)(rows, maxRows);
+}
 
 } // namespace zelk

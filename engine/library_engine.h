@@ -50,6 +50,11 @@ public:
     ZELK_ENGINE_ROUTINES(ZELK_OVERRIDE_ROUTINE)
 #undef ZELK_OVERRIDE_ROUTINE
 
+    // Optional: looked up with the others, but a library without it is
+    // loaded all the same.
+    bool hasIOHistory() override { return m_fetchIOHistory != nullptr; }
+    std::int32_t CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows) override;
+
 private:
     LibraryEngine() = default;
 
@@ -65,6 +70,7 @@ private:
 
     QLibrary m_library;
     std::array<QFunctionPointer, static_cast<std::size_t>(Routine::Count)> m_routines{};
+    QFunctionPointer m_fetchIOHistory = nullptr;
 };
 
 } // namespace zelk

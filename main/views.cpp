@@ -264,6 +264,7 @@ void ZelkMain::onUpdateInfoTimer()
         showLines(*IoUpdateList, ioSnapshotLines(snapshot));
         m_status.snapshotArrived(snapshot.TimeMs);
         showStatus();
+        Q_EMIT ioSnapshotFetched(snapshot);
     }
 }
 

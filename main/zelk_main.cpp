@@ -14,6 +14,8 @@
 #include "settings/pseudo_port_form.h"
 #include "settings/schedule_port_form.h"
 #include "settings/set_dmethod_form.h"
+#include "trend/io_trend_form.h"
+#include "trend/trend_feed.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -81,6 +83,18 @@ ZelkMain::ZelkMain(IEngine& engine, IPrompts& prompts, QWidget* parent)
 }
 
 ZelkMain::~ZelkMain() = default;
+
+void ZelkMain::showIoTrend()
+{
+    if (!m_ioTrendForm) {
+        m_ioTrendForm = new IoTrendForm(m_prompts, this);
+        m_trendFeed = new TrendFeed(m_engine, *m_ioTrendForm, m_ioTrendForm);
+        connect(this, &ZelkMain::ioSnapshotFetched, m_trendFeed, &TrendFeed::onSnapshot);
+    }
+    m_ioTrendForm->show();
+    m_ioTrendForm->raise();
+    m_ioTrendForm->activateWindow();
+}
 
 void ZelkMain::buildControls()
 {
@@ -484,8 +498,6 @@ void ZelkMain::onAddPort()
 }
 
 // The trend window is not there yet: the entry shows nothing.
-void ZelkMain::showIoTrend() {}
-
 // The views live in views.cpp.
 
 } // namespace zelk

@@ -44,6 +44,8 @@ class SetDMethodForm;
 class IOUpdateForm;
 class SchedulePortForm;
 class GettingStartedForm;
+class IoTrendForm;
+class TrendFeed;
 
 class ZelkMain : public QMainWindow {
     Q_OBJECT
@@ -67,9 +69,6 @@ public:
     // One tick of the monitor; UpdateInfoTimer calls it every 250 ms.
     void onUpdateInfoTimer();
 
-    // The IO trend window (View > IO Trend).
-    void showIoTrend();
-
     // Named in Help > About.
     void setEngineLibraryPath(const QString& path) { m_engineLibraryPath = path; }
 
@@ -77,6 +76,18 @@ public:
     // windows; `screen` is the whole screen, which tells whether the
     // platform already kept a desktop panel out of `available`.
     void fitTo(const QRect& available, const QRect& screen);
+
+    // The window "IO Trend", null until first shown.
+    IoTrendForm* ioTrendForm() const { return m_ioTrendForm; }
+
+public Q_SLOTS:
+    // Opens the window "IO Trend", created at the first call and from then
+    // on fed until the program ends; later calls show it again.
+    void showIoTrend();
+
+Q_SIGNALS:
+    // The monitor's IO step fetched `snapshot` (after the list shows it).
+    void ioSnapshotFetched(const zelk::IoSnapshot& snapshot);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -215,6 +226,8 @@ private:
     SetDMethodForm* m_setDMethodForm = nullptr;
     IOUpdateForm* m_ioUpdateForm = nullptr;
     SchedulePortForm* m_schedulePortForm = nullptr;
+    IoTrendForm* m_ioTrendForm = nullptr;
+    TrendFeed* m_trendFeed = nullptr;
 };
 
 } // namespace zelk

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void findsChecksAndLoads();
     void lackingRoutinesAreListedInOneMessage();
     void helpListsTheSearchOrder();
+    void optionalHistoryIsLookedUpNotRequired();
 };
 
 void TestLibraryEngine::findsChecksAndLoads_data()
@@ -138,6 +139,18 @@ void TestLibraryEngine::helpListsTheSearchOrder()
 {
     QCOMPARE(LibraryEngine::searchFolders(QStringLiteral("/opt/zelk/bin")),
              QStringList({"/opt/zelk/bin", "/opt/zelk/lib/zelk", "the system library path"}));
+}
+
+// The optional history: a library without it loads all the same, tells
+// the panel it lacks it, and its call does nothing.
+void TestLibraryEngine::optionalHistoryIsLookedUpNotRequired()
+{
+    QString error;
+    auto plain = LibraryEngine::load(&error, QStringLiteral(PLAIN_ENGINE_DIR));
+    QVERIFY2(plain, qPrintable(error));
+    QVERIFY(!plain->hasIOHistory());
+    IoSnapshot rows[4]{};
+    QCOMPARE(plain->CallFetchIOHistory(rows, 4), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryEngine)

@@ -9,6 +9,7 @@ const char* routineName(Routine routine)
     case Routine::name:                                 \
         return #name;
         ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_NAME)
+        ZELK_ENGINE_EXTENSIONS(ZELK_ROUTINE_NAME)
 #undef ZELK_ROUTINE_NAME
     }
     return "?";
@@ -108,5 +109,20 @@ std::uint8_t FakeEngine::finish()
     }
 ZELK_ENGINE_ROUTINES(ZELK_FAKE_DEFINE)
 #undef ZELK_FAKE_DEFINE
+
+std::int32_t FakeEngine::CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows)
+{
+    EngineCall call;
+    call.routine = Routine::CallFetchIOHistory;
+    call.integers.push_back(maxRows);
+    call.address = rows;
+    calls.push_back(call);
+    std::int32_t written = 0;
+    while (offersIOHistory && written < maxRows && !ioHistory.empty()) {
+        rows[written++] = ioHistory.front();
+        ioHistory.pop_front();
+    }
+    return written;
+}
 
 } // namespace zelk::test

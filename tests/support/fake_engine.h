@@ -27,6 +27,7 @@ namespace zelk::test {
 enum class Routine {
 #define ZELK_ROUTINE_ID(result, name, params, args) name,
     ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_ID)
+    ZELK_ENGINE_EXTENSIONS(ZELK_ROUTINE_ID)
 #undef ZELK_ROUTINE_ID
 };
 using RoutineList = QList<Routine>;
@@ -86,6 +87,13 @@ public:
 #define ZELK_FAKE_ROUTINE(result, name, params, args) result name params override;
     ZELK_ENGINE_ROUTINES(ZELK_FAKE_ROUTINE)
 #undef ZELK_FAKE_ROUTINE
+
+    // The optional IO history, absent unless offered. Each call is recorded
+    // with maxRows and hands out up to maxRows of the queued rows, oldest first.
+    bool offersIOHistory = false;
+    std::deque<IoSnapshot> ioHistory;
+    bool hasIOHistory() override { return offersIOHistory; }
+    std::int32_t CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows) override;
 
 private:
     void begin(Routine routine);
