@@ -263,8 +263,9 @@ enum SpinMode { SizedSpin = 0, FixedSpin = 1, NoSpin = 2 };
 
 // A real run and cyclictest at the same interval at the same time, for
 // ZELK_BENCH_LATENESS_SECONDS (10 s): the 99th percentiles of wake-up
-// lateness, the wake-ups late by more than a period, and what the run
-// thread's precision costs in CPU. spin 0 sizes the spin from the measured
+// lateness, the wake-ups late by more than a period (cyclictest skips the
+// periods it missed, the run catches up on every step, so its steps late by
+// a period are shown apart), and what the run thread's precision costs in CPU. spin 0 sizes the spin from the measured
 // wake-ups, 1 spins the fixed 80 us window, 2 does not spin.
 void BM_WakeUpLateness(benchmark::State& state)
 {
@@ -302,7 +303,8 @@ void BM_WakeUpLateness(benchmark::State& state)
     }
     state.counters["p99_us"] = stats.LatenessP99Us;
     state.counters["max_us"] = stats.LatenessMaxUs;
-    state.counters["late_by_period"] = static_cast<double>(stats.WakeUpsLateByAPeriod);
+    state.counters["wakes_late_by_period"] = static_cast<double>(stats.WakeUpsLateByAPeriod);
+    state.counters["steps_late_by_period"] = static_cast<double>(stats.StepsLateByAPeriod);
     state.counters["late_steps"] = static_cast<double>(stats.Overruns);
     state.counters["stalls"] = static_cast<double>(stats.Stalls);
     state.counters["spin_us"] = stats.SpinUs;

@@ -136,7 +136,8 @@ struct Runner::Impl {
     LatenessHistogram lateness;
     StallCounter stalls;
     SpinSizer spin;
-    std::int64_t lateByAPeriod = 0;
+    std::int64_t lateByAPeriod = 0;     // steps that started more than a period late
+    std::int64_t wakesLateByAPeriod = 0; // of those, the ones that had slept: a stall's first
     MemoryLock memoryLock;
     std::binary_semaphore released{0}; // the run thread waits for it: pinned and announced first
 
@@ -207,16 +208,17 @@ struct Runner::Impl {
         post(false, text);
     }
 
-    // False when a stop came while waiting.
-    bool waitUntil(std::int64_t deadline) noexcept
+    enum class Wait { Stopped, Waited, Behind };
+
+    Wait waitUntil(std::int64_t deadline) noexcept
     {
         const std::int64_t spinNs = spin.spinNs();
-        for (;;) {
+        for (bool waited = false;; waited = true) {
             const std::int64_t now = monotonicNs();
             if (now >= deadline)
-                return true;
+                return waited ? Wait::Waited : Wait::Behind;
             if (stopRequested.load(std::memory_order_relaxed))
-                return false;
+                return Wait::Stopped;
             if (deadline - now <= spinNs) {
                 cpuRelax();
                 continue;
@@ -259,12 +261,18 @@ struct Runner::Impl {
         std::int64_t k = 0;
         for (; !stopRequested.load(std::memory_order_relaxed); ++k) {
             const std::int64_t release = t0 + releaseOffsetNs(k, f);
-            if (!waitUntil(release))
+            const Wait wait = waitUntil(release);
+            if (wait == Wait::Stopped)
                 break;
             const std::int64_t startNs = monotonicNs();
             lateness.add(startNs - release);
-            if (startNs - release > periodNs)
+            if (startNs - release > periodNs) {
                 ++lateByAPeriod;
+                // A step still behind from the one before it is the same
+                // stall, not another late wake-up.
+                if (wait == Wait::Waited)
+                    ++wakesLateByAPeriod;
+            }
 
             ports.readInputs(k, hz, u);
             stepper.step(u, y);
@@ -468,6 +476,7 @@ bool Runner::start(PreparedRun run)
     d.lateness.clear();
     d.stalls.clear();
     d.lateByAPeriod = 0;
+    d.wakesLateByAPeriod = 0;
     d.stats = RunStats{};
     d.stopRequested.store(false);
 
@@ -526,7 +535,8 @@ void Runner::stop()
     s.Overruns = d.overruns.load();
     s.Stalls = d.stalls.stalls();
     s.LongestStallMs = static_cast<double>(d.stalls.longestNs()) / 1e6;
-    s.WakeUpsLateByAPeriod = d.lateByAPeriod;
+    s.StepsLateByAPeriod = d.lateByAPeriod;
+    s.WakeUpsLateByAPeriod = d.wakesLateByAPeriod;
     s.SpinUs = static_cast<double>(d.spin.spinNs()) / 1e3;
     s.TimeReachedSeconds = s.Steps > 0 ? static_cast<double>(s.Steps - 1) / d.hz : 0.0;
     s.NewtonFailures = d.stepper.newtonFailures();

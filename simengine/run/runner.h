@@ -73,7 +73,9 @@ struct RunStats {
     double LatenessMedianUs = 0.0;
     double LatenessP99Us = 0.0;
     double LatenessMaxUs = 0.0;
-    std::int64_t WakeUpsLateByAPeriod = 0; // steps that started more than a period late
+    std::int64_t StepsLateByAPeriod = 0;   // steps that started more than a period late
+    std::int64_t WakeUpsLateByAPeriod = 0; // of those, the ones woken from a sleep (a step
+                                           // still catching up on the one before is not one)
     double SpinUs = 0.0;                   // the spin before each deadline at the end
     bool MemoryLocked = false;
     int RunCpu = -1;                       // the CPU the run thread was pinned to, or -1
