@@ -118,7 +118,7 @@ void ZelkMain::UpdatePlantSpecList()
     PlantSpecList->clear();
     StateSpacePlant plant{};
     if (!m_engine.CallGetPlant(&plant)) {
-        m_prompts.showError(QStringLiteral("Error Getting Plant"));
+        m_prompts.showRefusal(QStringLiteral("Error Getting Plant"));
         return;
     }
     showLines(*PlantSpecList, plantLines(plant));
@@ -134,7 +134,7 @@ void ZelkMain::onLoadPlant()
     if (m_engine.CallLoadPlant(fileNameBytes(answer).constData()))
         UpdatePlantSpecList();
     else
-        m_prompts.showError(QStringLiteral("Error Loading Plant from file ") + answer);
+        m_prompts.showRefusal(QStringLiteral("Error Loading Plant from file ") + answer);
 }
 
 void ZelkMain::onSavePlant()
@@ -145,7 +145,7 @@ void ZelkMain::onSavePlant()
     if (answer.isEmpty())
         return;
     if (!m_engine.CallSavePlant(fileNameBytes(answer).constData()))
-        m_prompts.showError(QStringLiteral("Error Saving Plant To File ") + answer);
+        m_prompts.showRefusal(QStringLiteral("Error Saving Plant To File ") + answer);
 }
 
 void ZelkMain::onClearPlant()
@@ -153,7 +153,7 @@ void ZelkMain::onClearPlant()
     if (m_engine.CallClearPlant())
         UpdatePlantSpecList();
     else
-        m_prompts.showError(QStringLiteral("Error clearing plant"));
+        m_prompts.showRefusal(QStringLiteral("Error clearing plant"));
 }
 
 // ---- physical ports --------------------------------------------------------
@@ -162,7 +162,7 @@ void ZelkMain::UpdatePhyPortList()
 {
     PhysicalPortInfo info{};
     if (!m_engine.CallGetPhysicalPortInfo(&info)) {
-        m_prompts.showError(QStringLiteral("Error Fetching Physical Ports"));
+        m_prompts.showRefusal(QStringLiteral("Error Fetching Physical Ports"));
         return;
     }
     showLines(*PhyPortList, physicalPortLines(info));
@@ -177,7 +177,7 @@ void ZelkMain::UpdatePseudoPortList()
     // The copy takes the engine's bytes even on failure; the list stays.
     PortTable = buffer;
     if (!fetched) {
-        m_prompts.showError(QStringLiteral("Error Fetching Ports"));
+        m_prompts.showRefusal(QStringLiteral("Error Fetching Ports"));
         return;
     }
     showLines(*PseudoPortList, pseudoPortNames(PortTable));
@@ -208,7 +208,7 @@ void ZelkMain::onRemovePort()
     std::memcpy(portName, name.Bytes, NameWidth);
     portName[NameWidth] = '\0';
     if (!m_engine.CallRemovePort(portName))
-        m_prompts.showError(QStringLiteral("Error removing port ") + text);
+        m_prompts.showRefusal(QStringLiteral("Error removing port ") + text);
     PseudoPortInfoList->clear();
     UpdatePseudoPortList();
 }
@@ -216,7 +216,7 @@ void ZelkMain::onRemovePort()
 void ZelkMain::onClearPorts()
 {
     if (!m_engine.CallClearPorts())
-        m_prompts.showError(QStringLiteral("Error clearing ports"));
+        m_prompts.showRefusal(QStringLiteral("Error clearing ports"));
     UpdatePseudoPortList();
 }
 
@@ -230,7 +230,7 @@ void ZelkMain::onLoadPorts()
     if (m_engine.CallLoadPorts(fileNameBytes(answer).constData()))
         UpdatePseudoPortList();
     else
-        m_prompts.showError(QStringLiteral("Error Loading Ports from file ") + answer);
+        m_prompts.showRefusal(QStringLiteral("Error Loading Ports from file ") + answer);
 }
 
 void ZelkMain::onSavePorts()
@@ -241,7 +241,7 @@ void ZelkMain::onSavePorts()
     if (answer.isEmpty())
         return;
     if (!m_engine.CallSavePorts(fileNameBytes(answer).constData()))
-        m_prompts.showError(QStringLiteral("Error Saving Port Mapping To File ") + answer);
+        m_prompts.showRefusal(QStringLiteral("Error Saving Port Mapping To File ") + answer);
 }
 
 // ---- message monitor -------------------------------------------------------
@@ -268,10 +268,13 @@ void ZelkMain::onUpdateInfoTimer()
     }
 }
 
-void ZelkMain::onCriticalMessages(int fetched, const LogMessage& /*newest*/)
+// A refusal box open now learns its reason here: the engine queued it as
+// it refused, and this is the panel's one way to read it.
+void ZelkMain::onCriticalMessages(int fetched, const LogMessage& newest)
 {
     m_status.criticalMessagesArrived(fetched);
     showStatus();
+    m_prompts.criticalMessagesArrived(messageText(newest));
 }
 
 // Each fetched message is shown whatever the result, which only says

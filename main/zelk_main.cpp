@@ -397,8 +397,10 @@ void ZelkMain::onRequestIOUpdate() { m_engine.CallRequestIOUpdate(); }
 
 void ZelkMain::onIsReady()
 {
-    m_prompts.showNotice(m_engine.CallIsReadyForExecution() ? QStringLiteral("Ready For Execution")
-                                                            : QStringLiteral("Not Ready For Execution"));
+    if (m_engine.CallIsReadyForExecution())
+        m_prompts.showNotice(QStringLiteral("Ready For Execution"));
+    else
+        m_prompts.showRefusal(QStringLiteral("Not Ready For Execution"), BoxStyle::Notice);
 }
 
 void ZelkMain::endProgram()
@@ -494,7 +496,7 @@ void ZelkMain::onAddPort()
     if (m_engine.CallAddPort(&port))
         UpdatePseudoPortList();
     else
-        m_prompts.showError(QStringLiteral("Error Adding Port"));
+        m_prompts.showRefusal(QStringLiteral("Error Adding Port"));
 }
 
 // The trend window is not there yet: the entry shows nothing.

@@ -34,7 +34,7 @@ void IOUpdateForm::Ok()
     }
     // With no option selected the engine gets push-all.
     if (m_engine.CallSetIOUpdateMethod(chosenCode(PushAll), *period) == 0)
-        m_prompts.showError(QStringLiteral("Error Setting IO Update Method"));
+        m_prompts.showRefusal(QStringLiteral("Error Setting IO Update Method"));
     done(Accepted);
 }
 

@@ -60,7 +60,7 @@ void SchedulePortForm::Activate()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_prompts.showError(QStringLiteral("Error retrieving Physical Ports"));
+                m_prompts.showRefusal(QStringLiteral("Error retrieving Physical Ports"));
                 if (isVisible())
                     done(Rejected);
             },

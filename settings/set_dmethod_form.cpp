@@ -21,7 +21,7 @@ void SetDMethodForm::Ok()
 {
     // With no option selected the engine gets the bilinear method.
     if (m_engine.CallSetDiscretizationMethod(chosenCode(Bilinear)) == 0)
-        m_prompts.showError(QStringLiteral("Error Setting Discretization Method"));
+        m_prompts.showRefusal(QStringLiteral("Error Setting Discretization Method"));
     done(Accepted);
 }
 

@@ -42,7 +42,7 @@ void PanelDialog::done(int result)
 void PanelDialog::finishOk(unsigned char result, const QString& refusal)
 {
     if (result == 0 && !refusal.isEmpty())
-        m_prompts.showError(refusal);
+        m_prompts.showRefusal(refusal);
     done(result != 0 ? Accepted : Rejected);
 }
 

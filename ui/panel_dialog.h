@@ -66,8 +66,8 @@ protected:
     void forgetSuccess() { m_success = false; }
 
     // The engine's answer ends the showing: accepted when nonzero, else
-    // `refusal` is shown (nothing when it is empty) and the showing ends as
-    // refused.
+    // `refusal` is shown with the engine's reason (nothing when it is
+    // empty) and the showing ends as refused.
     void finishOk(unsigned char result, const QString& refusal);
 
     // OK at the left and Cancel at the right; Cancel ends the showing.

@@ -10,6 +10,8 @@ inline const QString AppTitle = QStringLiteral("ZELK");
 // What a file-name box asks for, which its Browse… chooser offers.
 enum class FileKind { PlantToLoad, PlantToSave, PortMapToLoad, PortMapToSave, TextLog, CsvLog };
 
+enum class BoxStyle { Error, Notice };
+
 class IPrompts {
 public:
     virtual ~IPrompts() = default;
@@ -17,6 +19,14 @@ public:
     virtual void showError(const QString& text) = 0;
     // No icon, the application's title, one OK button.
     virtual void showNotice(const QString& text) = 0;
+    // A box for something the engine refused, as showError (or showNotice
+    // for a plain "no"), that also shows the engine's reason. The panel
+    // learns the reason only from the monitor, whose next tick comes while
+    // the box is open: the newest critical message of the first tick that
+    // brings any becomes the box's detail text.
+    virtual void showRefusal(const QString& text, BoxStyle style = BoxStyle::Error) = 0;
+    // The monitor's word that critical messages came in, `newest` the last.
+    virtual void criticalMessagesArrived(const QString& newest) = 0;
     // A one-line input box for a file name, placed 500 twips from the left
     // and 700 twips from the top of the screen, its text box starting at
     // `preset`. Beside the text box, "Browse…" opens a file chooser for

@@ -128,6 +128,29 @@ void QtPrompts::showNotice(const QString& text)
     showBox(m_owner, QMessageBox::NoIcon, AppTitle, text);
 }
 
+void QtPrompts::showRefusal(const QString& text, BoxStyle style)
+{
+    const bool error = style == BoxStyle::Error;
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, error ? QStringLiteral("ERROR") : AppTitle,
+                    text, QMessageBox::Ok, m_owner);
+    QMessageBox* const outer = m_awaitingReason;
+    m_awaitingReason = &box;
+    box.exec();
+    m_awaitingReason = outer;
+}
+
+void QtPrompts::criticalMessagesArrived(const QString& newest)
+{
+    if (!m_awaitingReason)
+        return;
+    QMessageBox& box = *m_awaitingReason;
+    m_awaitingReason = nullptr; // the first news after the refusal is its reason; later ones are not
+    box.setInformativeText(newest);
+    // The engine's text is shown as it stands, never as rich text.
+    if (auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        detail->setTextFormat(Qt::PlainText);
+}
+
 QPoint QtPrompts::inputBoxPosition(const QScreen& screen)
 {
     const double dpiX = screen.logicalDotsPerInchX();

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 
+class QMessageBox;
 class QScreen;
 class QWidget;
 
@@ -18,6 +19,8 @@ public:
 
     void showError(const QString& text) override;
     void showNotice(const QString& text) override;
+    void showRefusal(const QString& text, BoxStyle style) override;
+    void criticalMessagesArrived(const QString& newest) override;
     QString askFileName(const QString& prompt, const QString& title, const QString& preset,
                         FileKind kind) override;
     QString askSaveFileName(const QString& title, const QString& filter) override;
@@ -27,6 +30,8 @@ public:
 
 private:
     QWidget* m_owner;
+    // The refusal box now open that still waits for its reason, if any.
+    QMessageBox* m_awaitingReason = nullptr;
 };
 
 } // namespace zelk

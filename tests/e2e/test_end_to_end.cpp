@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +143,34 @@ private Q_SLOTS:
         window->onUpdateInfoTimer();
         QVERIFY(!main.lines("InfoMsgList").isEmpty());
         QVERIFY(prompts.errors().isEmpty());
+    }
+
+    // A refusal's box carries the engine's own reason, read by the tick
+    // that comes while the box is open, as the one in the Critical list.
+    void refusalBoxShowsTheEnginesReason()
+    {
+        FakePrompts prompts;
+        auto window = newWindow(prompts);
+        DialogDriver main(*window);
+        main.find<QTimer>("UpdateInfoTimer")->stop();
+        window->onUpdateInfoTimer(); // what start-up said is read
+        prompts.onShow = [&window](const ShownPrompt& shown) {
+            if (shown.refusal)
+                window->onUpdateInfoTimer();
+        };
+
+        const QString missing = QDir::temp().absoluteFilePath(QStringLiteral("zelk-no-such-plant.txt"));
+        prompts.answers = {missing};
+        main.click("LoadPlantBtn");
+        QCOMPARE(prompts.errors(), QStringList{QStringLiteral("Error Loading Plant from file ") + missing});
+        const QString reason = prompts.shown.back().detail;
+        QVERIFY2(reason.contains(missing), qPrintable(reason));
+        QCOMPARE(main.lines("CriticalMsgList").last(), reason);
+
+        main.click("IsReadyBtn"); // no plant, no ports: not ready, and why
+        QCOMPARE(prompts.notices(), QStringList{"Not Ready For Execution"});
+        QVERIFY2(prompts.shown.back().detail.startsWith(QLatin1String("Not ready for execution: ")),
+                 qPrintable(prompts.shown.back().detail));
     }
 
     // Chosen by the environment at InitDll, the Modbus device's ports are

@@ -1,34 +1,73 @@
 #include "tests/support/fake_prompts.h"
 
 namespace zelk::test {
+namespace {
 
-void FakePrompts::record(ShownPrompt prompt)
+ShownPrompt prompt(ShownPrompt::Kind kind, const QString& text, const QString& title)
 {
-    shown.push_back(prompt);
+    ShownPrompt shown;
+    shown.kind = kind;
+    shown.text = text;
+    shown.title = title;
+    return shown;
+}
+
+} // namespace
+
+void FakePrompts::record(const ShownPrompt& box)
+{
+    shown.push_back(box);
+    const std::optional<std::size_t> outer = m_awaitingReason;
+    if (box.refusal)
+        m_awaitingReason = shown.size() - 1;
     if (onShow)
-        onShow(shown.back());
+        onShow(ShownPrompt(shown.back())); // a copy: what onShow does may add boxes
+    if (box.refusal)
+        m_awaitingReason = outer;
 }
 
 void FakePrompts::showError(const QString& text)
 {
-    record({ShownPrompt::Error, text, QStringLiteral("ERROR"), QString(), std::nullopt});
+    record(prompt(ShownPrompt::Error, text, QStringLiteral("ERROR")));
 }
 
 void FakePrompts::showNotice(const QString& text)
 {
-    record({ShownPrompt::Notice, text, AppTitle, QString(), std::nullopt});
+    record(prompt(ShownPrompt::Notice, text, AppTitle));
 }
 
-QString FakePrompts::askFileName(const QString& prompt, const QString& title, const QString& preset,
+void FakePrompts::showRefusal(const QString& text, BoxStyle style)
+{
+    const bool error = style == BoxStyle::Error;
+    ShownPrompt box = error ? prompt(ShownPrompt::Error, text, QStringLiteral("ERROR"))
+                              : prompt(ShownPrompt::Notice, text, AppTitle);
+    box.refusal = true;
+    record(box);
+}
+
+void FakePrompts::criticalMessagesArrived(const QString& newest)
+{
+    if (!m_awaitingReason)
+        return;
+    shown[*m_awaitingReason].detail = newest;
+    m_awaitingReason.reset(); // as the Qt box: only the first news is the reason
+}
+
+QString FakePrompts::askFileName(const QString& question, const QString& title, const QString& preset,
                                  FileKind kind)
 {
-    record({ShownPrompt::Input, prompt, title, preset, kind});
+    ShownPrompt box = prompt(ShownPrompt::Input, question, title);
+    box.preset = preset;
+    box.fileKind = kind;
+    record(box);
     return nextAnswer();
 }
 
 QString FakePrompts::askSaveFileName(const QString& title, const QString& filter)
 {
-    record({ShownPrompt::SaveFile, QString(), title, filter, std::nullopt});
+    ShownPrompt box = prompt(ShownPrompt::SaveFile, QString(), title);
+    box.preset = filter;
+    record(box);
     return nextAnswer();
 }
 

@@ -21,16 +21,20 @@ struct ShownPrompt {
     QString title;
     QString preset; // input box: its preset; file chooser: its filter
     std::optional<FileKind> fileKind; // input box: the files its Browse… offers
+    bool refusal = false; // a box for an engine's refusal, which waits for the reason
+    QString detail;       // the reason it was given while "open"
 };
 
 class FakePrompts final : public IPrompts {
 public:
     std::vector<ShownPrompt> shown;
     std::deque<QString> answers; // for askFileName and askSaveFileName, in order; none left answers "" (Cancel)
-    std::function<void(const ShownPrompt&)> onShow; // e.g. to act while a box is "open"
+    std::function<void(const ShownPrompt&)> onShow; // e.g. to act while a box is "open", as a monitor tick
 
     void showError(const QString& text) override;
     void showNotice(const QString& text) override;
+    void showRefusal(const QString& text, BoxStyle style) override;
+    void criticalMessagesArrived(const QString& newest) override;
     QString askFileName(const QString& prompt, const QString& title, const QString& preset,
                         FileKind kind) override;
     QString askSaveFileName(const QString& title, const QString& filter) override;
@@ -42,8 +46,10 @@ public:
 
 private:
     QStringList texts(ShownPrompt::Kind kind) const;
-    void record(ShownPrompt prompt);
+    void record(const ShownPrompt& box);
     QString nextAnswer();
+
+    std::optional<std::size_t> m_awaitingReason; // the refusal box now "open"
 };
 
 } // namespace zelk::test

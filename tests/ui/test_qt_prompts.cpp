@@ -191,6 +191,58 @@ private Q_SLOTS:
         else
             prompts.showNotice(QStringLiteral("Error Getting Plant"));
     }
+
+    // The reason arrives while the box is open; only the first news counts,
+    // and it is shown as plain text, as the engine wrote it.
+    void refusalShowsTheFirstReasonThatArrives_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("error") << int(BoxStyle::Error) << "ERROR" << int(QMessageBox::Critical);
+        QTest::newRow("notice") << int(BoxStyle::Notice) << "ZELK" << int(QMessageBox::NoIcon);
+    }
+    void refusalShowsTheFirstReasonThatArrives()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        QWidget mainWindow;
+        mainWindow.show();
+        QtPrompts prompts(&mainWindow);
+        const QString reason = QStringLiteral("Cannot load plant: <b>x.txt</b> is not a regular file");
+        whileOpen(
+            [&](QWidget& widget) {
+                auto& box = static_cast<QMessageBox&>(widget);
+                QCOMPARE(box.parentWidget(), &mainWindow);
+                QCOMPARE(box.windowTitle(), title);
+                QCOMPARE(int(box.icon()), icon);
+                QCOMPARE(box.text(), QStringLiteral("Error Loading Plant from file x.txt"));
+                QCOMPARE(box.informativeText(), QString());
+                prompts.criticalMessagesArrived(reason);
+                prompts.criticalMessagesArrived(QStringLiteral("a later message"));
+                QCOMPARE(box.informativeText(), reason);
+                auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                QVERIFY(detail);
+                QCOMPARE(detail->textFormat(), Qt::PlainText);
+            },
+            [](QWidget& box) { static_cast<QMessageBox&>(box).accept(); });
+        prompts.showRefusal(QStringLiteral("Error Loading Plant from file x.txt"), BoxStyle(style));
+        prompts.criticalMessagesArrived(QStringLiteral("after the box closed")); // no box to give it to
+    }
+
+    // An error box of the panel's own takes no reason from the engine.
+    void plainErrorTakesNoReason()
+    {
+        QtPrompts prompts;
+        whileOpen(
+            [&](QWidget& widget) {
+                prompts.criticalMessagesArrived(QStringLiteral("unrelated"));
+                QCOMPARE(static_cast<QMessageBox&>(widget).informativeText(), QString());
+            },
+            [](QWidget& box) { static_cast<QMessageBox&>(box).accept(); });
+        prompts.showError(InvalidNumberEntry);
+    }
 };
 
 QTEST_MAIN(TestQtPrompts)
