@@ -122,7 +122,7 @@ void enterNonlinear(QDialog& dialog, Ending ending)
         ui.click("SetTermsBtn");
         ui.enter("StatePowerTxt", QStringLiteral("1"), "StatePowBtn");
         ui.click("StatePowBtn");
-        ui.click("InputBtn");
+        ui.enter("InputExistTxt", QStringLiteral("n"), "InputBtn");
         ui.click("SetTermBtn");
     }
     finish(ui, dialog, ending, "OkBtn");
