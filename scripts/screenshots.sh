@@ -9,7 +9,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != "--drive" ]; then
     shot=${1:-$repo/../shared/tools/screenshot.sh}
-    ZELK_SCREEN=1366x768x24 "$shot" /tmp/zelk-screenshots-end.png 45 "$0" --drive
+    ZELK_SCREEN=1366x768x24 "$shot" /tmp/zelk-screenshots-end.png 75 "$0" --drive
     exit 0
 fi
 
@@ -65,4 +65,11 @@ dialog 252 151 initial-conditions-dialog
 dialog 152 179 discretization-dialog 136 99   # Esc does nothing in these
 dialog 48 150 io-method-dialog 136 148
 dialog 232 309 pseudo-port-dialog
-dialog 1003 240 schedule-dialog
+dialog 1003 240 schedule-dialog 136 119
+
+# The IO trend of the running motor, last: a window of its own that stays.
+click 48 38 1                 # Start
+click 96 8 0.5                # View
+click 131 29 8                # IO Trend; let it draw a few seconds
+save "$(top)" io-trend
+click 48 66                   # Stop
