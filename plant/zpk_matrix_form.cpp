@@ -59,6 +59,11 @@ void ZpkMatrixForm::buildControls()
     cell->addWidget(AddZPKBtn, 3, 4, 1, 3);
     cell->addWidget(e.PolesLabel, 4, 0, 1, 7);
     cell->addWidget(e.ZerosLabel, 5, 0, 1, 7);
+    // Seven boxes in a row: narrow ones keep the dialog within a small
+    // screen (960 logical pixels across at 200 %).
+    for (QLineEdit* box : {e.RealPoleTxt, e.ComplexPoleTxt, e.RealZeroTxt, e.ComplexZeroTxt, e.GainTxt, e.InputTxt,
+                           e.OutputTxt})
+        narrowTextBox(box, 11);
 
     auto* all = new QVBoxLayout(this);
     all->addLayout(m_settings.layout);

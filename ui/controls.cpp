@@ -37,6 +37,13 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text)
     return named(new QLineEdit(text, parent), name);
 }
 
+void narrowTextBox(QLineEdit* box, int characters)
+{
+    // Room for the frame and the text margins, as Qt's own size hint keeps.
+    constexpr int Frame = 12;
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0'))) + Frame);
+}
+
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text)
 {
     return named(new QCheckBox(text, parent), name);

@@ -26,6 +26,9 @@ namespace zelk {
 // or was pressed last.
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text);
 QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text = QString());
+// A text box no wider than `characters` digits need, so a row of many
+// boxes still fits a small screen; longer text scrolls inside the box.
+void narrowTextBox(QLineEdit* box, int characters);
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text);
 QRadioButton* makeOption(QWidget* parent, const char* name, const QString& text);
 QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title);
