@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <filesystem>
 #include <iterator>
@@ -63,11 +64,12 @@ public:
     std::string last;
 };
 
-// A dense, stable 12-state, 4-input, 12-output plant.
-RunPlant densePlant(int hz)
+// A dense, stable plant of 4 inputs and 12 outputs, 12 states unless
+// fewer are asked for (the same draws, so smaller plants are its corner).
+RunPlant densePlant(int hz, int states = 12)
 {
     RunPlant p;
-    p.NumStates = 12;
+    p.NumStates = states;
     p.NumInputs = 4;
     p.NumOutputs = 12;
     p.Frequency = hz;
@@ -75,12 +77,19 @@ RunPlant densePlant(int hz)
     std::uniform_real_distribution<double> d(-1.0, 1.0);
     for (int r = 0; r < 12; ++r) {
         for (int c = 0; c < 12; ++c) {
-            p.A(r, c) = 0.1 * d(rng);
-            p.C(r, c) = d(rng);
+            const double a = 0.1 * d(rng);
+            const double cc = d(rng);
+            if (r < states && c < states)
+                p.A(r, c) = a;
+            if (c < states)
+                p.C(r, c) = cc;
         }
-        p.A(r, r) -= 5.0;
+        if (r < states)
+            p.A(r, r) -= 5.0;
         for (int c = 0; c < 4; ++c) {
-            p.B(r, c) = d(rng);
+            const double b = d(rng);
+            if (r < states)
+                p.B(r, c) = b;
             p.D(r, c) = d(rng);
         }
     }
@@ -108,6 +117,114 @@ void BM_StepPlant12x4x12(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StepPlant12x4x12);
+
+void BM_StepPlantStates(benchmark::State& state)
+{
+    PlantStepper stepper;
+    stepper.setup(densePlant(1000, static_cast<int>(state.range(0))), zelk::Bilinear, {});
+    InputVector u = InputVector::Constant(0.5);
+    OutputVector y;
+    for (auto _ : state) {
+        stepper.step(u, y);
+        benchmark::DoNotOptimize(y.data());
+        u[0] = -u[0];
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepPlantStates)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(12);
+
+// The anchor: the same bilinear step as a plain loop whose sizes the
+// compiler knows, x = Ad x + B0 (u[k-1] + u[k]), y = C x + D u, on
+// row-major arrays.
+template <int N>
+struct SizedLoop {
+    static constexpr int M = 4, P = 12;
+    double ad[N][N]{}, b0[N][M]{}, c[P][N]{}, d[P][M]{};
+    double x[N]{}, uPrev[M]{};
+
+    [[gnu::noinline]] void step(const double* u, double* y) noexcept
+    {
+        double w[M];
+        for (int k = 0; k < M; ++k)
+            w[k] = uPrev[k] + u[k];
+        double next[N];
+        for (int i = 0; i < N; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < N; ++j)
+                sum += ad[i][j] * x[j];
+            for (int k = 0; k < M; ++k)
+                sum += b0[i][k] * w[k];
+            next[i] = sum;
+        }
+        for (int i = 0; i < N; ++i)
+            x[i] = next[i];
+        for (int i = 0; i < P; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < N; ++j)
+                sum += c[i][j] * x[j];
+            for (int k = 0; k < M; ++k)
+                sum += d[i][k] * u[k];
+            y[i] = sum;
+        }
+        for (int k = 0; k < M; ++k)
+            uPrev[k] = u[k];
+    }
+};
+
+template <int N>
+void BM_StepSizedLoop(benchmark::State& state)
+{
+    DiscreteLinearPlant dp;
+    discretizeLinear(densePlant(1000, N), zelk::Bilinear, dp);
+    SizedLoop<N> s;
+    for (int i = 0; i < 12; ++i) {
+        for (int j = 0; j < N; ++j) {
+            if (i < N)
+                s.ad[i][j] = dp.Ad(i, j);
+            s.c[i][j] = dp.C(i, j);
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (i < N)
+                s.b0[i][k] = dp.B0(i, k);
+            s.d[i][k] = dp.D(i, k);
+        }
+    }
+    double u[4] = {0.5, 0.5, 0.5, 0.5};
+    double y[12];
+    for (auto _ : state) {
+        s.step(u, y);
+        benchmark::DoNotOptimize(y);
+        u[0] = -u[0];
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepSizedLoop<1>)->Name("BM_StepSizedLoop/1");
+BENCHMARK(BM_StepSizedLoop<2>)->Name("BM_StepSizedLoop/2");
+BENCHMARK(BM_StepSizedLoop<4>)->Name("BM_StepSizedLoop/4");
+BENCHMARK(BM_StepSizedLoop<8>)->Name("BM_StepSizedLoop/8");
+BENCHMARK(BM_StepSizedLoop<12>)->Name("BM_StepSizedLoop/12");
+
+// The 12-state plant driven by an input so small that its state settles
+// in the subnormal range and stays there.
+void BM_StepPlantSubnormal(benchmark::State& state)
+{
+    PlantStepper stepper;
+    std::array<double, zelk::MaxStates> x0{};
+    x0.fill(1e-310);
+    stepper.setup(densePlant(1000), zelk::Bilinear, x0);
+    const InputVector u = InputVector::Constant(5e-310);
+    OutputVector y;
+    for (int k = 0; k < 10000; ++k)
+        stepper.step(u, y);
+    for (auto _ : state) {
+        stepper.step(u, y);
+        benchmark::DoNotOptimize(y.data());
+    }
+    const double x = stepper.state().cwiseAbs().maxCoeff();
+    state.counters["subnormal_state"] = x > 0.0 && x < std::numeric_limits<double>::min() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepPlantSubnormal);
 
 RunConfig benchConfig(int hz)
 {

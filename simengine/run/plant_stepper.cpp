@@ -4,20 +4,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plexa {
 
 namespace {
 
-// out = M v as a sum of scaled columns: whole packets down each column,
-// where Eigen's small fixed-size product walks the rows with strided loads.
-template <int Rows, int Cols>
-void columnProduct(const Eigen::Matrix<double, Rows, Cols>& m, const Eigen::Matrix<double, Cols, 1>& v,
-                   Eigen::Matrix<double, Rows, 1>& out) noexcept
+const StepKernels& bestKernels() noexcept
 {
-    out = m.col(0) * v[0];
-    for (int j = 1; j < Cols; ++j)
-        out += m.col(j) * v[j];
+    static const StepKernels& best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+                                         ? avx2_kernels::table()
+                                         : baseline_kernels::table();
+    return best;
+}
+
+// Matrix entries below the normal range would make every step slow for a
+// contribution far below any other rounding.
+double flushed(double v) noexcept
+{
+    return std::abs(v) < std::numeric_limits<double>::min() ? 0.0 : v;
+}
+
+template <class Block>
+void putColumns(double (*panel)[StepProduct::Rows], const Block& block, int rows, int columns) noexcept
+{
+    for (int j = 0; j < columns; ++j)
+        for (int i = 0; i < rows; ++i)
+            panel[j][i] = flushed(block(i, j));
+}
+
+// The product's columns from the blocks that multiply x[k-1], u[k] and
+// u[k-1]; a block of zeros is left out, and equal input blocks become one
+// that multiplies u[k-1] + u[k].
+template <class S, class I, class P>
+void putProduct(StepProduct& out, int rows, int states, int inputs, const S& state, const I& input,
+                const P& previous)
+{
+    putColumns(out.State, state, rows, states);
+    out.StateColumns = states;
+    if (input == previous && !input.isZero(0.0)) {
+        putColumns(out.Previous, previous, rows, inputs);
+        out.InputColumns = 0;
+        out.PreviousColumns = inputs;
+        out.PreviousPlusInput = 1;
+        return;
+    }
+    putColumns(out.Input, input, rows, inputs);
+    putColumns(out.Previous, previous, rows, inputs);
+    out.InputColumns = input.isZero(0.0) ? 0 : inputs;
+    out.PreviousColumns = previous.isZero(0.0) ? 0 : inputs;
+    out.PreviousPlusInput = 0;
 }
 
 } // namespace
@@ -36,6 +72,8 @@ bool PlantStepper::setup(const RunPlant& plant, int method,
             *why = "Plant frequency must lie between 1 and 20000 Hz";
         return false;
     }
+    m_kernels = &bestKernels();
+    m_kernel = nullptr;
     m_nonlinear = plant.IsNonlinear;
     m_discrete = plant.IsDiscrete;
     m_method = method;
@@ -54,42 +92,39 @@ bool PlantStepper::setup(const RunPlant& plant, int method,
     }
     if (m_nonlinear)
         return m_poly.compile(plant, why);
-    if (!discretizeLinear(plant, method, m_linear, why))
+    DiscreteLinearPlant d;
+    if (!discretizeLinear(plant, method, d, why))
         return false;
-    const bool noB0 = m_linear.B0.isZero(0.0);
-    const bool noB1 = m_linear.B1.isZero(0.0);
-    m_mix = noB1                              ? InputMix::Previous
-            : noB0                            ? InputMix::Current
-            : m_linear.B0 == m_linear.B1      ? InputMix::Sum
-                                              : InputMix::Both;
-    m_update << m_linear.Ad, (m_mix == InputMix::Previous ? m_linear.B0 : m_linear.B1);
-    m_extraB0 = m_mix == InputMix::Both ? m_linear.B0 : InputMatrix::Zero();
-    m_output << m_linear.C, m_linear.D;
-    m_xu.setZero();
+    const int m = std::clamp(plant.NumInputs, 0, zelk::MaxInputs);
+    const int p = std::clamp(plant.NumOutputs, 0, zelk::MaxOutputs);
+    m_plan = StepPlan{};
+    m_plan.States = n;
+    m_plan.Outputs = p;
+    putProduct(m_plan.Update, n, n, m, d.Ad, d.B1, d.B0);
+    putProduct(m_plan.Output, p, n, m, OutputMatrix(d.C * d.Ad), FeedMatrix(d.C * d.B1 + d.D), FeedMatrix(d.C * d.B0));
+    putProduct(m_plan.First, p, n, m, d.C, d.D, FeedMatrix::Zero());
+    pickKernel();
     return true;
+}
+
+void PlantStepper::pickKernel() noexcept
+{
+    const auto blocks = [](int count) { return std::max(1, (count + 3) / 4) - 1; };
+    m_kernel = m_kernels->Step[blocks(m_plan.States)][blocks(m_plan.Outputs)];
+}
+
+void PlantStepper::useBaselineKernels() noexcept
+{
+    m_kernels = &baseline_kernels::table();
+    if (m_kernel)
+        pickKernel();
 }
 
 void PlantStepper::step(const InputVector& u, OutputVector& y) noexcept
 {
     if (!m_nonlinear) {
-        constexpr int n = zelk::MaxStates, m = zelk::MaxInputs;
-        if (!m_first) {
-            // m_xu still holds [x[k-1]; u[k-1]].
-            switch (m_mix) {
-            case InputMix::Previous: break;
-            case InputMix::Current: m_xu.tail<m>() = u; break;
-            case InputMix::Sum: m_xu.tail<m>() += u; break;
-            case InputMix::Both: m_xu.tail<m>() = u; break;
-            }
-            columnProduct(m_update, m_xu, m_x);
-            if (m_mix == InputMix::Both)
-                m_x.noalias() += m_extraB0 * m_uPrev;
-        }
+        m_kernel(m_plan, m_x.data(), m_uPrev.data(), u.data(), y.data(), !m_first);
         m_first = false;
-        m_xu.head<n>() = m_x;
-        m_xu.tail<m>() = u;
-        columnProduct(m_output, m_xu, y);
-        m_uPrev = u;
         return;
     }
     if (!m_first)

@@ -9,6 +9,7 @@
 #include "simengine/run/discretize.h"
 #include "simengine/run/polynomial.h"
 #include "simengine/run/run_config.h"
+#include "simengine/run/step_kernel.h"
 
 #include <array>
 #include <cstdint>
@@ -29,26 +30,27 @@ public:
 
     const StateVector& state() const noexcept { return m_x; }
     std::int64_t newtonFailures() const noexcept { return m_newtonFailures; }
-    const DiscreteLinearPlant& linear() const noexcept { return m_linear; }
+    // Which build of the linear kernels steps: "AVX2+FMA" or "SSE2".
+    const char* vectorPath() const noexcept { return m_kernels ? m_kernels->Name : "none"; }
+    // Steps with the kernels for any x86-64 from now on, so the tests can
+    // check them on a machine that would pick the others.
+    void useBaselineKernels() noexcept;
 
 private:
     void advanceNonlinear(const InputVector& u) noexcept;
+    void pickKernel() noexcept;
 
     bool m_nonlinear = false;
     bool m_discrete = false;
     int m_method = 0;
     double m_period = 0.0;
     bool m_first = true;
-    DiscreteLinearPlant m_linear;
-    // Every method's B0 u[k-1] + B1 u[k] reduces to one input matrix times
-    // u[k-1], u[k] or their sum (bilinear has B0 = B1), so a linear step is
-    // two 12 x 16 products: x[k] = [Ad Bmix] [x; mix(u)], y[k] = [C D] [x; u].
-    enum class InputMix { Previous, Current, Sum, Both };
-    InputMix m_mix = InputMix::Previous;
-    Eigen::Matrix<double, zelk::MaxStates, zelk::MaxStates + zelk::MaxInputs> m_update;
-    InputMatrix m_extraB0; // InputMix::Both only: B0, while m_update holds B1
-    Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates + zelk::MaxInputs> m_output;
-    Eigen::Matrix<double, zelk::MaxStates + zelk::MaxInputs, 1> m_xu;
+    // Linear plants: every method's B0 u[k-1] + B1 u[k] reduces to one
+    // input matrix times u[k-1], u[k] or their sum (bilinear has B0 = B1),
+    // so a step is two products sized to the plant (step_kernel.h).
+    StepPlan m_plan{};
+    const StepKernels* m_kernels = nullptr;
+    StepKernel m_kernel = nullptr;
     PolynomialSystem m_poly;
     StateVector m_x = StateVector::Zero();
     InputVector m_uPrev = InputVector::Zero();

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -218,6 +220,121 @@ std::string methodOrDiscrete(const ::testing::TestParamInfo<int>& row)
 INSTANTIATE_TEST_SUITE_P(Methods, FullSizeStep,
                          ::testing::Values(zelk::Forward, zelk::Backward, zelk::Bilinear, -1),
                          methodOrDiscrete);
+
+// Plants of every shape the kernels are sized to, stepped by both builds
+// of the kernels (the baseline one on any machine), against the recurrence.
+struct Shape {
+    int states, inputs, outputs;
+};
+
+class SizedStep : public ::testing::TestWithParam<std::tuple<Shape, int, bool>> {};
+
+TEST_P(SizedStep, FollowsTheDiscreteRecurrence)
+{
+    const auto [shape, methodOrDiscrete, baseline] = GetParam();
+    const int n = shape.states, m = shape.inputs, q = shape.outputs;
+    RunPlant p;
+    p.NumStates = n;
+    p.NumInputs = m;
+    p.NumOutputs = q;
+    p.Frequency = 500;
+    p.IsDiscrete = methodOrDiscrete < 0;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c)
+            p.A(r, c) = 0.1 * std::sin(1.0 + r + 2.0 * c);
+        p.A(r, r) += p.IsDiscrete ? 0.6 : -3.0;
+        for (int c = 0; c < m; ++c)
+            p.B(r, c) = std::cos(0.3 * r + c);
+    }
+    for (int r = 0; r < q; ++r) {
+        for (int c = 0; c < n; ++c)
+            p.C(r, c) = std::sin(0.5 * r - c);
+        for (int c = 0; c < m; ++c)
+            p.D(r, c) = 0.2 * (c - r);
+    }
+    const int method = p.IsDiscrete ? zelk::Forward : methodOrDiscrete;
+    std::array<double, zelk::MaxStates> x0{};
+    for (int i = 0; i < n; ++i)
+        x0[static_cast<std::size_t>(i)] = 0.3 - 0.1 * i;
+    PlantStepper stepper;
+    ASSERT_TRUE(stepper.setup(p, method, x0));
+    if (baseline)
+        stepper.useBaselineKernels();
+    DiscreteLinearPlant d;
+    ASSERT_TRUE(discretizeLinear(p, method, d));
+
+    StateVector x = Eigen::Map<const StateVector>(x0.data());
+    InputVector uPrev = InputVector::Zero();
+    OutputVector y;
+    for (int k = 0; k < 30; ++k) {
+        InputVector u = InputVector::Zero();
+        for (int i = 0; i < m; ++i)
+            u[i] = std::cos(0.3 * k + i);
+        if (k > 0)
+            x = StateVector(d.Ad * x + d.B0 * uPrev + d.B1 * u);
+        const OutputVector want = d.C * x + d.D * u;
+        stepper.step(u, y);
+        ASSERT_LT((y - want).lpNorm<Eigen::Infinity>(), 1e-12 * (1.0 + want.lpNorm<Eigen::Infinity>()))
+            << "step " << k;
+        ASSERT_EQ(y.tail(zelk::MaxOutputs - q).cwiseAbs().sum(), 0.0) << "outputs past the plant's";
+        ASSERT_LT((stepper.state() - x).lpNorm<Eigen::Infinity>(), 1e-12) << "step " << k;
+        ASSERT_EQ(stepper.state().tail(zelk::MaxStates - n).cwiseAbs().sum(), 0.0) << "states past the plant's";
+        uPrev = u;
+    }
+}
+
+const Shape shapes[] = {{1, 1, 1}, {0, 2, 3}, {3, 2, 5}, {5, 4, 12}, {8, 3, 7}, {12, 4, 12}};
+
+std::string shapeName(const ::testing::TestParamInfo<std::tuple<Shape, int, bool>>& row)
+{
+    const auto [shape, method, baseline] = row.param;
+    const char* methods[] = {"discrete", "forward", "backward", "bilinear"};
+    return std::to_string(shape.states) + "x" + std::to_string(shape.inputs) + "x" + std::to_string(shape.outputs) +
+           "_" + methods[method + 1] + (baseline ? "_baseline" : "_best");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SizedStep,
+                         ::testing::Combine(::testing::ValuesIn(shapes),
+                                            ::testing::Values(zelk::Forward, zelk::Backward, zelk::Bilinear, -1),
+                                            ::testing::Bool()),
+                         shapeName);
+
+// A state or an input below the normal range becomes zero; a NaN input
+// still reaches the outputs, where the run sees the plant diverge.
+TEST(SizedStep, FlushesSubnormalsButNotNaN)
+{
+    for (const bool baseline : {false, true}) {
+        RunPlant p;
+        p.NumStates = 2;
+        p.NumInputs = 1;
+        p.NumOutputs = 2;
+        p.Frequency = 100;
+        p.IsDiscrete = true;
+        p.A(0, 0) = 0.5;
+        p.A(1, 1) = 0.5;
+        p.B(0, 0) = 1.0;
+        p.C(0, 0) = 1.0;
+        p.C(1, 1) = 1.0;
+        p.D(1, 0) = 1.0;
+        PlantStepper s;
+        ASSERT_TRUE(s.setup(p, zelk::Forward, {1e-310, 1e-300}));
+        if (baseline)
+            s.useBaselineKernels();
+        InputVector u = InputVector::Zero();
+        u[0] = 4e-320;
+        OutputVector y;
+        s.step(u, y);
+        EXPECT_EQ(y[1], 1e-300) << "the input is flushed: " << s.vectorPath();
+        s.step(u, y);
+        EXPECT_EQ(s.state()[0], 0.0) << s.vectorPath();
+        EXPECT_EQ(s.state()[1], 5e-301) << s.vectorPath();
+        u[0] = std::nan("");
+        s.step(u, y);
+        EXPECT_TRUE(std::isnan(y[1])) << s.vectorPath();
+        s.step(u, y);
+        EXPECT_TRUE(std::isnan(s.state()[0])) << s.vectorPath();
+    }
+}
 
 TEST(Polynomial, JacobianMatchesFiniteDifferences)
 {
