@@ -19,6 +19,7 @@
 // Durations: ZELK_BENCH_MODBUS_SECONDS (default 2 per run or measurement).
 #include "simengine/device.h"
 #include "simengine/modbus_device.h"
+#include "simengine/names.h"
 #include "simengine/run/runner.h"
 
 #include <benchmark/benchmark.h>
@@ -129,12 +130,12 @@ private:
 RunConfig gainRun(int hz, RunIo& io)
 {
     RunConfig c;
-    RunPlant& p = c.Plant;
+    PlantModel& p = c.Plant;
     p.NumStates = 1;
     p.NumInputs = 1;
     p.NumOutputs = 1;
-    p.InputNames[0] = "u";
-    p.OutputNames[0] = "y";
+    writeName(p.InputNames[0], "u");
+    writeName(p.OutputNames[0], "y");
     p.Frequency = hz;
     p.A(0, 0) = -1.0;
     p.D(0, 0) = 1.0;

@@ -1,6 +1,7 @@
 // The run's speed: one plant step without the clock, the run thread's
 // wake-up lateness and CPU use at 1 kHz and 20 kHz beside cyclictest, and a
 // long logged 20 kHz run.
+#include "simengine/names.h"
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/runner.h"
 
@@ -66,9 +67,9 @@ public:
 
 // A dense, stable plant of 4 inputs and 12 outputs, 12 states unless
 // fewer are asked for (the same draws, so smaller plants are its corner).
-RunPlant densePlant(int hz, int states = 12)
+PlantModel densePlant(int hz, int states = 12)
 {
-    RunPlant p;
+    PlantModel p;
     p.NumStates = states;
     p.NumInputs = 4;
     p.NumOutputs = 12;
@@ -94,9 +95,9 @@ RunPlant densePlant(int hz, int states = 12)
         }
     }
     for (int i = 0; i < 4; ++i)
-        p.InputNames[static_cast<std::size_t>(i)] = "u" + std::to_string(i);
+        writeName(p.InputNames[static_cast<std::size_t>(i)], "u" + std::to_string(i));
     for (int j = 0; j < 12; ++j)
-        p.OutputNames[static_cast<std::size_t>(j)] = "y" + std::to_string(j);
+        writeName(p.OutputNames[static_cast<std::size_t>(j)], "y" + std::to_string(j));
     return p;
 }
 

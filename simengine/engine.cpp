@@ -28,9 +28,8 @@ std::string plural(int n, const char* word)
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-std::string describe(const StoredPlant& plant)
+std::string describe(const PlantModel& r)
 {
-    const auto& r = plant.Linear;
     return plural(r.NumStates, "state") + ", " + plural(r.NumInputs, "input") + ", " +
            plural(r.NumOutputs, "output") + (r.IsDiscrete ? ", discrete" : ", continuous") + " at " +
            std::to_string(r.Frequency) + " Hz";
@@ -152,7 +151,7 @@ RunConfig Engine::runConfig() const
 {
     RunConfig config;
     if (m_plant)
-        config.Plant = toRunPlant(*m_plant);
+        config.Plant = *m_plant;
     for (const auto& port : m_device.ports()) {
         RunPhysicalPort run;
         run.Name = port.Name;
@@ -170,10 +169,11 @@ RunConfig Engine::runConfig() const
         pseudo.Spec = spec;
         pseudo.PhysicalIndex = m_device.find(nameOf(spec.PhyPortName)).value_or(-1);
         const std::string name = nameOf(spec.Name);
-        const std::string* names = spec.IsInput ? config.Plant.InputNames.data() : config.Plant.OutputNames.data();
+        const zelk::FixedName* names =
+            spec.IsInput ? config.Plant.InputNames.data() : config.Plant.OutputNames.data();
         const int count = spec.IsInput ? config.Plant.NumInputs : config.Plant.NumOutputs;
         for (int k = 0; k < count; ++k)
-            if (names[k] == name) {
+            if (nameOf(names[k]) == name) {
                 pseudo.PlantIndex = k;
                 break;
             }
@@ -238,7 +238,7 @@ std::uint8_t Engine::CallIsReadyForExecution()
 
 // ---- plant ----------------------------------------------------------------
 
-std::uint8_t Engine::setPlant(const Result<StoredPlant>& plant, const char* form)
+std::uint8_t Engine::setPlant(const Result<PlantModel>& plant, const char* form)
 {
     if (!plant)
         return refused(plant.refusal().under(std::string("Plant refused (") + form + ")"));
@@ -273,7 +273,7 @@ std::uint8_t Engine::CallGetPlant(zelk::StateSpacePlant* plant)
     if (plant == nullptr)
         return refused(because("Cannot report the plant: no record given"));
     // No plant reads as an empty one, so a cleared store shows as such.
-    *plant = m_plant ? m_plant->Linear : zelk::StateSpacePlant{};
+    *plant = m_plant ? stateSpaceRecord(*m_plant) : zelk::StateSpacePlant{};
     return 1;
 }
 
@@ -341,7 +341,7 @@ std::uint8_t Engine::CallSetInitialConditions(float* values)
             return refused(because("value " + std::to_string(i + 1) + " is not a finite number")
                                .under("Initial conditions refused"));
     std::memcpy(m_initial.data(), values, sizeof(float) * m_initial.size());
-    const int shown = m_plant && m_plant->Linear.NumStates > 0 ? m_plant->Linear.NumStates : zelk::MaxInitialConditions;
+    const int shown = m_plant && m_plant->NumStates > 0 ? m_plant->NumStates : zelk::MaxInitialConditions;
     std::string text = "Initial conditions set: x0 =";
     for (int i = 0; i < shown; ++i)
         text += (i == 0 ? " " : ", ") + shortNumber(m_initial[static_cast<std::size_t>(i)]);

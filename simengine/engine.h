@@ -54,7 +54,7 @@ private:
     // The routine's mask against the engine's state (routine_rules.h), at
     // the top of the routine and under the engine's lock; a refusal is posted.
     bool admitted(Routine routine);
-    std::uint8_t setPlant(const Result<StoredPlant>& plant, const char* form);
+    std::uint8_t setPlant(const Result<PlantModel>& plant, const char* form);
     // The one check behind CallIsReadyForExecution and CallStartExecution.
     Result<PreparedRun> prepareRun() const;
     void resetAll();
@@ -67,7 +67,7 @@ private:
     std::mutex m_fileMutex;
     Messages m_messages; // before m_runner: the run reports to it
     Device m_device;
-    std::optional<StoredPlant> m_plant;
+    std::optional<PlantModel> m_plant;
     PseudoPortMap m_ports;
     std::array<float, zelk::MaxInitialConditions> m_initial{};
     std::int32_t m_discretization = zelk::Bilinear;

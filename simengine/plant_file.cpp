@@ -11,12 +11,14 @@ namespace plexa {
 
 namespace {
 
-void appendRow(std::string& out, const char* key, const float* values, int count)
+// Values of the store are floats' values, written as the floats they are.
+template <class Values>
+void appendRow(std::string& out, const char* key, const Values& values, int count)
 {
     out += key;
     for (int i = 0; i < count; ++i) {
         out += ' ';
-        out += numberText(values[i]);
+        out += numberText(static_cast<float>(values[i]));
     }
     out += '\n';
 }
@@ -35,16 +37,17 @@ void appendHead(std::string& out, bool nonlinear, int n, int m, int p, bool disc
         out += "output " + std::to_string(k) + " " + quoted(nameOf(outputs[k])) + "\n";
 }
 
-void appendTerms(std::string& out, const char* key, int e, const zelk::NonlinearTerm* terms, int count, int n, int m)
+void appendTerms(std::string& out, const char* key, int e, const PlantEquation& equation, int n, int m)
 {
-    out += std::string(key) + " " + std::to_string(e) + " terms " + std::to_string(count) + "\n";
-    for (int t = 0; t < count; ++t) {
-        out += "term " + numberText(terms[t].Coefficient) + " powers";
+    out += std::string(key) + " " + std::to_string(e) + " terms " + std::to_string(equation.Count) + "\n";
+    for (int t = 0; t < equation.Count; ++t) {
+        const PlantTerm& term = equation.Terms[static_cast<std::size_t>(t)];
+        out += "term " + numberText(static_cast<float>(term.Coefficient)) + " powers";
         for (int j = 0; j < n; ++j)
-            out += " " + numberText(terms[t].StatePowers[j]);
+            out += " " + numberText(static_cast<float>(term.Powers[static_cast<std::size_t>(j)]));
         out += " inputs";
         for (int k = 0; k < m; ++k)
-            out += terms[t].InputFlags[k] != 0.0f ? " 1" : " 0";
+            out += term.Inputs[static_cast<std::size_t>(k)] ? " 1" : " 0";
         out += "\n";
     }
 }
@@ -54,7 +57,7 @@ class PlantReader {
 public:
     explicit PlantReader(const TextFile& file) : m_cursor(file.Lines) {}
 
-    Result<StoredPlant> read();
+    Result<PlantModel> read();
 
 private:
     bool fail(std::string why)
@@ -174,9 +177,9 @@ bool PlantReader::equations(const char* key, int count, std::int32_t* termCounts
     return true;
 }
 
-Result<StoredPlant> PlantReader::read()
+Result<PlantModel> PlantReader::read()
 {
-    const auto failed = [this]() -> Result<StoredPlant> { return *m_refusal; };
+    const auto failed = [this]() -> Result<PlantModel> { return *m_refusal; };
     const TextLine* line = expect(PlantFileHeader, 2, std::string(PlantFileHeader) + " 1");
     if (line == nullptr)
         return failed();
@@ -210,7 +213,7 @@ Result<StoredPlant> PlantReader::read()
         return failed();
     }
 
-    std::optional<Result<StoredPlant>> plant;
+    std::optional<Result<PlantModel>> plant;
     if (!nonlinear) {
         zelk::StateSpacePlant r{};
         r.NumStates = n;
@@ -251,35 +254,32 @@ Result<StoredPlant> PlantReader::read()
 
 } // namespace
 
-std::string plantFileText(const StoredPlant& plant)
+std::string plantFileText(const PlantModel& plant)
 {
     std::string out;
+    const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
+    appendHead(out, plant.IsNonlinear, n, m, p, plant.IsDiscrete, plant.Frequency, plant.InputNames.data(),
+               plant.OutputNames.data());
     if (!plant.IsNonlinear) {
-        const auto& r = plant.Linear;
-        const int n = r.NumStates, m = r.NumInputs, p = r.NumOutputs;
-        appendHead(out, false, n, m, p, r.IsDiscrete != 0, r.Frequency, r.InputNames, r.OutputNames);
         for (int i = 0; i < n; ++i)
-            appendRow(out, "A", r.StateMatrix[i], n);
+            appendRow(out, "A", plant.A.row(i), n);
         for (int i = 0; i < n; ++i)
-            appendRow(out, "B", r.InputMatrix[i], m);
+            appendRow(out, "B", plant.B.row(i), m);
         for (int i = 0; i < p; ++i)
-            appendRow(out, "C", r.OutputMatrix[i], n);
+            appendRow(out, "C", plant.C.row(i), n);
         for (int i = 0; i < p; ++i)
-            appendRow(out, "D", r.FeedThroughMatrix[i], m);
+            appendRow(out, "D", plant.D.row(i), m);
         return out;
     }
-    const auto& r = plant.Equations;
-    const int n = r.NumStates, m = r.NumInputs, p = r.NumOutputs;
-    appendHead(out, true, n, m, p, r.IsDiscrete != 0, r.Frequency, r.InputNames, r.OutputNames);
-    appendRow(out, "eq", r.EqValues, n);
+    appendRow(out, "eq", plant.EqValues, n);
     for (int e = 0; e < n; ++e)
-        appendTerms(out, "state", e, r.StateTerms[e], r.StateTermCounts[e], n, m);
+        appendTerms(out, "state", e, plant.State[static_cast<std::size_t>(e)], n, m);
     for (int e = 0; e < p; ++e)
-        appendTerms(out, "output", e, r.OutputTerms[e], r.OutputTermCounts[e], n, m);
+        appendTerms(out, "output", e, plant.Output[static_cast<std::size_t>(e)], n, m);
     return out;
 }
 
-Result<StoredPlant> parsePlantFile(const TextFile& file)
+Result<PlantModel> parsePlantFile(const TextFile& file)
 {
     return PlantReader(file).read();
 }

@@ -26,9 +26,9 @@ namespace plexa {
 inline constexpr const char* PlantFileHeader = "PLEXA-PLANT";
 inline constexpr int PlantFileVersion = 1;
 
-std::string plantFileText(const StoredPlant& plant);
+std::string plantFileText(const PlantModel& plant);
 // Checks every line and then the plant itself as its setter would; a
 // refusal names the line ("line 7: ...") when a line is at fault.
-Result<StoredPlant> parsePlantFile(const TextFile& file);
+Result<PlantModel> parsePlantFile(const TextFile& file);
 
 } // namespace plexa

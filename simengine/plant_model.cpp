@@ -2,6 +2,7 @@
 
 #include "simengine/names.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -12,9 +13,6 @@
 namespace plexa {
 
 namespace {
-
-using Eigen::Index;
-using Eigen::MatrixXd;
 
 std::string cellName(const char* kind, int row, int col)
 {
@@ -42,47 +40,43 @@ Status checkCount(const char* what, int value, int low, int high)
     return {};
 }
 
-// Writes the model into a tidy record; fails when a value does not fit a float.
-Result<StoredPlant> store(const LinearModel& m, bool discrete, int frequency)
+// Rounds the model's values to floats, zero past the counts; fails when a
+// value does not fit a float. Names are left blank.
+Result<PlantModel> store(const LinearModel& m, bool discrete, int frequency)
 {
-    StoredPlant out;
-    auto& r = out.Linear;
-    const int n = m.states();
-    const int inputs = static_cast<int>(m.B.cols());
-    const int outputs = static_cast<int>(m.C.rows());
-    if (n > zelk::MaxStates)
-        return because("the plant needs " + std::to_string(n) + " states, more than " +
-                       std::to_string(zelk::MaxStates));
-    const auto put = [](float& cell, double v) {
-        if (!fitsFloat(v))
-            return false;
-        // -0 (from negating a zero coefficient) would show as "-0".
-        cell = v == 0.0 ? 0.0f : static_cast<float>(v);
-        return true;
-    };
+    PlantModel out;
+    const int n = m.NumStates, inputs = m.NumInputs, outputs = m.NumOutputs;
     bool ok = true;
+    const auto put = [&ok](double& cell, double v) {
+        if (!fitsFloat(v)) {
+            ok = false;
+            return;
+        }
+        // -0 (from negating a zero coefficient) would show as "-0".
+        cell = v == 0.0 ? 0.0 : static_cast<double>(static_cast<float>(v));
+    };
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j)
-            ok = put(r.StateMatrix[i][j], m.A(i, j)) && ok;
+            put(out.A(i, j), m.A(i, j));
         for (int j = 0; j < inputs; ++j)
-            ok = put(r.InputMatrix[i][j], m.B(i, j)) && ok;
+            put(out.B(i, j), m.B(i, j));
     }
     for (int i = 0; i < outputs; ++i) {
         for (int j = 0; j < n; ++j)
-            ok = put(r.OutputMatrix[i][j], m.C(i, j)) && ok;
+            put(out.C(i, j), m.C(i, j));
         for (int j = 0; j < inputs; ++j)
-            ok = put(r.FeedThroughMatrix[i][j], m.D(i, j)) && ok;
+            put(out.D(i, j), m.D(i, j));
     }
     if (!ok)
         return because("the state-space form has values too large for single precision");
-    r.NumStates = n;
-    r.NumInputs = inputs;
-    r.NumOutputs = outputs;
-    r.IsDiscrete = discrete ? 1 : 0;
-    r.Frequency = frequency;
-    for (auto& name : r.InputNames)
+    out.NumStates = n;
+    out.NumInputs = inputs;
+    out.NumOutputs = outputs;
+    out.IsDiscrete = discrete;
+    out.Frequency = frequency;
+    for (auto& name : out.InputNames)
         writeName(name, "");
-    for (auto& name : r.OutputNames)
+    for (auto& name : out.OutputNames)
         writeName(name, "");
     return out;
 }
@@ -132,8 +126,9 @@ double powerOf(double x, double p) noexcept
 }
 
 // d/dx_j and d/du_k of one equation at (x0, 0) into the row of jac / feed.
+template <class Jacobian, class Feed>
 void differentiate(const zelk::NonlinearTerm* terms, int termCount, const double* x0, int states, int inputs,
-                   MatrixXd& jac, MatrixXd& feed, Index row)
+                   Jacobian& jac, Feed& feed, int row)
 {
     for (int t = 0; t < termCount; ++t) {
         const auto& term = terms[t];
@@ -183,25 +178,26 @@ Result<LinearModel> realiseTf(std::span<const double> num, std::span<const doubl
         return because("the leading denominator coefficient is 0");
     if (num.size() > den.size())
         return because("the numerator order is above the denominator order");
-    const Index n = static_cast<Index>(den.size()) - 1;
+    if (den.size() > static_cast<std::size_t>(zelk::MaxStates) + 1)
+        return because("the denominator order is above " + std::to_string(zelk::MaxStates));
+    const int n = static_cast<int>(den.size()) - 1;
     const double lead = den[0];
     // Numerator padded to the denominator's length, both made monic.
-    std::vector<double> b(den.size(), 0.0);
+    std::array<double, zelk::MaxStates + 1> b{}, a{};
     const std::size_t shift = den.size() - num.size();
     for (std::size_t i = 0; i < num.size(); ++i)
         b[shift + i] = num[i] / lead;
-    std::vector<double> a(den.size());
     for (std::size_t i = 0; i < den.size(); ++i)
         a[i] = den[i] / lead;
 
     LinearModel m;
-    m.A = MatrixXd::Zero(n, n);
-    m.B = MatrixXd::Zero(n, 1);
-    m.C = MatrixXd::Zero(1, n);
-    m.D = MatrixXd::Constant(1, 1, b[0]);
-    for (Index i = 0; i + 1 < n; ++i)
+    m.NumStates = n;
+    m.NumInputs = 1;
+    m.NumOutputs = 1;
+    m.D(0, 0) = b[0];
+    for (int i = 0; i + 1 < n; ++i)
         m.A(i, i + 1) = 1.0;
-    for (Index j = 0; j < n; ++j) {
+    for (int j = 0; j < n; ++j) {
         // x_1 is the lowest derivative, so column j pairs with power j.
         const auto k = static_cast<std::size_t>(n - j);
         m.A(n - 1, j) = -a[k];
@@ -252,28 +248,28 @@ Result<LinearModel> realiseZpk(const zelk::ZpkPlant& zpk)
 
 Result<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int cols)
 {
-    Index n = 0;
+    int n = 0;
     for (const auto& cell : cells)
-        n += cell.A.rows();
+        n += cell.NumStates;
     if (n > zelk::MaxStates)
         return because("the cells need " + std::to_string(n) + " states together, more than " +
                        std::to_string(zelk::MaxStates));
     LinearModel m;
-    m.A = MatrixXd::Zero(n, n);
-    m.B = MatrixXd::Zero(n, cols);
-    m.C = MatrixXd::Zero(rows, n);
-    m.D = MatrixXd::Zero(rows, cols);
-    Index at = 0;
+    m.NumStates = n;
+    m.NumInputs = cols;
+    m.NumOutputs = rows;
+    int at = 0;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
             const auto& cell = cells[static_cast<std::size_t>(i * cols + j)];
-            const Index k = cell.A.rows();
+            const int k = cell.NumStates;
             m.D(i, j) = cell.D(0, 0);
-            if (k == 0)
-                continue; // a pure gain: a 0-wide block of a matrix with no data is undefined
-            m.A.block(at, at, k, k) = cell.A;
-            m.B.block(at, j, k, 1) = cell.B;
-            m.C.block(i, at, 1, k) = cell.C;
+            for (int r = 0; r < k; ++r) {
+                for (int c = 0; c < k; ++c)
+                    m.A(at + r, at + c) = cell.A(r, c);
+                m.B(at + r, j) = cell.B(r, 0);
+                m.C(i, at + r) = cell.C(0, r);
+            }
             at += k;
         }
     }
@@ -287,10 +283,9 @@ Result<LinearModel> linearise(const zelk::NonlinearPlant& plant)
     for (int j = 0; j < n; ++j)
         x0[j] = plant.EqValues[j];
     LinearModel lin;
-    lin.A = MatrixXd::Zero(n, n);
-    lin.B = MatrixXd::Zero(n, m);
-    lin.C = MatrixXd::Zero(p, n);
-    lin.D = MatrixXd::Zero(p, m);
+    lin.NumStates = n;
+    lin.NumInputs = m;
+    lin.NumOutputs = p;
     for (int e = 0; e < n; ++e)
         differentiate(plant.StateTerms[e], plant.StateTermCounts[e], x0, n, m, lin.A, lin.B, e);
     for (int e = 0; e < p; ++e)
@@ -301,7 +296,7 @@ Result<LinearModel> linearise(const zelk::NonlinearPlant& plant)
     return lin;
 }
 
-Result<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates)
+Result<PlantModel> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates)
 {
     for (const auto& check : {checkCount("states", plant.NumStates, minStates, zelk::MaxStates),
                               checkCount("inputs", plant.NumInputs, MinInputs, zelk::MaxInputs),
@@ -311,10 +306,9 @@ Result<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int 
             return check.refusal();
     const int n = plant.NumStates, m = plant.NumInputs, p = plant.NumOutputs;
     LinearModel model;
-    model.A = MatrixXd::Zero(n, n);
-    model.B = MatrixXd::Zero(n, m);
-    model.C = MatrixXd::Zero(p, n);
-    model.D = MatrixXd::Zero(p, m);
+    model.NumStates = n;
+    model.NumInputs = m;
+    model.NumOutputs = p;
     bool finite = true;
     for (int i = 0; i < n; ++i) {
         finite = finite && allFinite(plant.StateMatrix[i], n) && allFinite(plant.InputMatrix[i], m);
@@ -335,16 +329,16 @@ Result<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int 
     auto out = store(model, plant.IsDiscrete != 0, plant.Frequency);
     if (out) {
         for (int k = 0; k < m; ++k)
-            writeName(out->Linear.InputNames[k], nameOf(plant.InputNames[k]));
+            writeName(out->InputNames[k], nameOf(plant.InputNames[k]));
         for (int k = 0; k < p; ++k)
-            writeName(out->Linear.OutputNames[k], nameOf(plant.OutputNames[k]));
+            writeName(out->OutputNames[k], nameOf(plant.OutputNames[k]));
     }
     return out;
 }
 
 namespace {
 
-Result<StoredPlant> storeSiso(Result<LinearModel> model, const zelk::FixedName& in, const zelk::FixedName& out,
+Result<PlantModel> storeSiso(Result<LinearModel> model, const zelk::FixedName& in, const zelk::FixedName& out,
                                bool discrete, int frequency)
 {
     if (!model)
@@ -353,14 +347,14 @@ Result<StoredPlant> storeSiso(Result<LinearModel> model, const zelk::FixedName& 
         return rate.refusal();
     auto stored = store(*model, discrete, frequency);
     if (stored) {
-        writeName(stored->Linear.InputNames[0], nameOf(in));
-        writeName(stored->Linear.OutputNames[0], nameOf(out));
+        writeName(stored->InputNames[0], nameOf(in));
+        writeName(stored->OutputNames[0], nameOf(out));
     }
     return stored;
 }
 
 template <class Cell, class Realise>
-Result<StoredPlant> storeMatrix(const Cell (&cells)[zelk::MaxMatrixRows][zelk::MaxMatrixCols], int inputs,
+Result<PlantModel> storeMatrix(const Cell (&cells)[zelk::MaxMatrixRows][zelk::MaxMatrixCols], int inputs,
                                  int outputs, bool discrete, int frequency, const char* kind, Realise realise)
 {
     for (const auto& check : {checkCount("inputs", inputs, MinInputs, zelk::MaxMatrixCols),
@@ -368,54 +362,54 @@ Result<StoredPlant> storeMatrix(const Cell (&cells)[zelk::MaxMatrixRows][zelk::M
                               checkFrequency(frequency)})
         if (!check)
             return check.refusal();
-    std::vector<LinearModel> parts;
-    parts.reserve(static_cast<std::size_t>(inputs * outputs));
+    std::array<LinearModel, zelk::MaxMatrixRows * zelk::MaxMatrixCols> parts;
+    std::size_t count = 0;
     for (int i = 0; i < outputs; ++i) {
         for (int j = 0; j < inputs; ++j) {
             auto part = realise(cells[i][j]);
             if (!part)
                 return part.refusal().under(cellName(kind, i, j));
-            parts.push_back(std::move(*part));
+            parts[count++] = *part;
         }
     }
-    auto joined = joinCells(parts, outputs, inputs);
+    auto joined = joinCells(std::span<const LinearModel>(parts.data(), count), outputs, inputs);
     if (!joined)
         return joined.refusal();
     auto stored = store(*joined, discrete, frequency);
     if (stored) {
         for (int j = 0; j < inputs; ++j)
-            writeName(stored->Linear.InputNames[j], nameOf(cells[0][j].InputName));
+            writeName(stored->InputNames[j], nameOf(cells[0][j].InputName));
         for (int i = 0; i < outputs; ++i)
-            writeName(stored->Linear.OutputNames[i], nameOf(cells[i][0].OutputName));
+            writeName(stored->OutputNames[i], nameOf(cells[i][0].OutputName));
     }
     return stored;
 }
 
 } // namespace
 
-Result<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant)
+Result<PlantModel> plantFromTf(const zelk::TransferFunctionPlant& plant)
 {
     return storeSiso(realiseTf(plant), plant.InputName, plant.OutputName, plant.IsDiscrete != 0, plant.Frequency);
 }
 
-Result<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant)
+Result<PlantModel> plantFromZpk(const zelk::ZpkPlant& plant)
 {
     return storeSiso(realiseZpk(plant), plant.InputName, plant.OutputName, plant.IsDiscrete != 0, plant.Frequency);
 }
 
-Result<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant)
+Result<PlantModel> plantFromTfMatrix(const zelk::TfMatrixPlant& plant)
 {
     return storeMatrix(plant.Tfs, plant.NumInputs, plant.NumOutputs, plant.IsDiscrete != 0, plant.Frequency, "TF",
                        [](const zelk::TransferFunctionPlant& tf) { return realiseTf(tf); });
 }
 
-Result<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant)
+Result<PlantModel> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant)
 {
     return storeMatrix(plant.Zpks, plant.NumInputs, plant.NumOutputs, plant.IsDiscrete != 0, plant.Frequency, "ZPK",
                        [](const zelk::ZpkPlant& zpk) { return realiseZpk(zpk); });
 }
 
-Result<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
+Result<PlantModel> plantFromNonlinear(const zelk::NonlinearPlant& plant)
 {
     for (const auto& check : {checkCount("states", plant.NumStates, MinStates, zelk::MaxStates),
                               checkCount("inputs", plant.NumInputs, MinInputs, zelk::MaxInputs),
@@ -477,63 +471,57 @@ Result<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant)
     auto stored = store(*lin, tidy.IsDiscrete != 0, tidy.Frequency);
     if (!stored)
         return stored;
-    auto& r = stored->Linear;
+    PlantModel& model = *stored;
     for (int k = 0; k < m; ++k)
-        r.InputNames[k] = tidy.InputNames[k];
+        model.InputNames[static_cast<std::size_t>(k)] = tidy.InputNames[k];
     for (int k = 0; k < p; ++k)
-        r.OutputNames[k] = tidy.OutputNames[k];
-    stored->IsNonlinear = true;
-    stored->Equations = tidy;
+        model.OutputNames[static_cast<std::size_t>(k)] = tidy.OutputNames[k];
+    model.IsNonlinear = true;
+    const auto equation = [&](const zelk::NonlinearTerm* terms, int count, PlantEquation& out) {
+        out.Count = count;
+        for (int t = 0; t < count; ++t) {
+            PlantTerm& term = out.Terms[static_cast<std::size_t>(t)];
+            term.Coefficient = terms[t].Coefficient;
+            for (int j = 0; j < n; ++j)
+                term.Powers[static_cast<std::size_t>(j)] = terms[t].StatePowers[j];
+            for (int k = 0; k < m; ++k)
+                term.Inputs[static_cast<std::size_t>(k)] = terms[t].InputFlags[k] != 0.0f;
+        }
+    };
+    for (int e = 0; e < n; ++e) {
+        equation(tidy.StateTerms[e], tidy.StateTermCounts[e], model.State[static_cast<std::size_t>(e)]);
+        model.EqValues[static_cast<std::size_t>(e)] = tidy.EqValues[e];
+    }
+    for (int e = 0; e < p; ++e)
+        equation(tidy.OutputTerms[e], tidy.OutputTermCounts[e], model.Output[static_cast<std::size_t>(e)]);
     return stored;
 }
 
-RunPlant toRunPlant(const StoredPlant& plant)
+zelk::StateSpacePlant stateSpaceRecord(const PlantModel& plant)
 {
-    RunPlant run;
-    const auto& r = plant.Linear;
-    run.NumStates = r.NumStates;
-    run.NumInputs = r.NumInputs;
-    run.NumOutputs = r.NumOutputs;
-    for (int k = 0; k < r.NumInputs; ++k)
-        run.InputNames[k] = nameOf(r.InputNames[k]);
-    for (int k = 0; k < r.NumOutputs; ++k)
-        run.OutputNames[k] = nameOf(r.OutputNames[k]);
-    run.IsDiscrete = r.IsDiscrete != 0;
-    run.Frequency = r.Frequency;
-    run.IsNonlinear = plant.IsNonlinear;
+    zelk::StateSpacePlant r{};
+    r.NumStates = plant.NumStates;
+    r.NumInputs = plant.NumInputs;
+    r.NumOutputs = plant.NumOutputs;
+    r.IsDiscrete = plant.IsDiscrete ? 1 : 0;
+    r.Frequency = plant.Frequency;
     for (int i = 0; i < zelk::MaxStates; ++i) {
         for (int j = 0; j < zelk::MaxStates; ++j)
-            run.A(i, j) = r.StateMatrix[i][j];
+            r.StateMatrix[i][j] = static_cast<float>(plant.A(i, j));
         for (int j = 0; j < zelk::MaxInputs; ++j)
-            run.B(i, j) = r.InputMatrix[i][j];
+            r.InputMatrix[i][j] = static_cast<float>(plant.B(i, j));
     }
     for (int i = 0; i < zelk::MaxOutputs; ++i) {
         for (int j = 0; j < zelk::MaxStates; ++j)
-            run.C(i, j) = r.OutputMatrix[i][j];
+            r.OutputMatrix[i][j] = static_cast<float>(plant.C(i, j));
         for (int j = 0; j < zelk::MaxInputs; ++j)
-            run.D(i, j) = r.FeedThroughMatrix[i][j];
+            r.FeedThroughMatrix[i][j] = static_cast<float>(plant.D(i, j));
     }
-    if (plant.IsNonlinear) {
-        const auto& eq = plant.Equations;
-        const auto convert = [&](const zelk::NonlinearTerm& term) {
-            PolyTerm t;
-            t.Coefficient = term.Coefficient;
-            for (int j = 0; j < eq.NumStates; ++j)
-                t.Powers[j] = term.StatePowers[j];
-            for (int k = 0; k < eq.NumInputs; ++k)
-                t.Inputs[k] = term.InputFlags[k] != 0.0f;
-            return t;
-        };
-        for (int e = 0; e < eq.NumStates; ++e) {
-            for (int t = 0; t < eq.StateTermCounts[e]; ++t)
-                run.Poly.State[e].push_back(convert(eq.StateTerms[e][t]));
-            run.Poly.EqValues[e] = eq.EqValues[e];
-        }
-        for (int e = 0; e < eq.NumOutputs; ++e)
-            for (int t = 0; t < eq.OutputTermCounts[e]; ++t)
-                run.Poly.Output[e].push_back(convert(eq.OutputTerms[e][t]));
-    }
-    return run;
+    for (int k = 0; k < zelk::MaxInputs; ++k)
+        r.InputNames[k] = plant.InputNames[static_cast<std::size_t>(k)];
+    for (int k = 0; k < zelk::MaxOutputs; ++k)
+        r.OutputNames[k] = plant.OutputNames[static_cast<std::size_t>(k)];
+    return r;
 }
 
 } // namespace plexa

@@ -3,26 +3,20 @@
 // Every plant is held in state-space form: a transfer function, a ZPK model
 // or a matrix of either is realised when it is set; a nonlinear plant keeps
 // its polynomial equations and is shown as its linearisation about the Eq
-// Values. Conversions run in double precision and are stored as the floats
-// of a StateSpacePlant, refused when a value does not fit one.
+// Values. Conversions run in double precision and are stored as floats
+// (the records' precision), refused when a value does not fit one. The
+// store, files, CallGetPlant and the run all take the one PlantModel.
 #pragma once
 
 #include "abi/records.h"
 #include "simengine/limits.h"
 #include "simengine/result.h"
-#include "simengine/run/run_config.h"
-
-#include <Eigen/Core>
+#include "simengine/plant.h"
 
 #include <span>
 #include <string>
 
 namespace plexa {
-
-struct LinearModel {
-    Eigen::MatrixXd A, B, C, D;
-    int states() const noexcept { return static_cast<int>(A.rows()); }
-};
 
 // Controllable canonical realisation of num/den, both with the highest
 // power first; den[0] must be nonzero and num no longer than den.
@@ -35,21 +29,16 @@ Result<LinearModel> joinCells(std::span<const LinearModel> cells, int rows, int 
 // Jacobians of the polynomial equations at x = EqValues, u = 0.
 Result<LinearModel> linearise(const zelk::NonlinearPlant& plant);
 
-struct StoredPlant {
-    zelk::StateSpacePlant Linear{}; // zero past the counts, names terminated
-    bool IsNonlinear = false;
-    zelk::NonlinearPlant Equations{}; // the same tidy form, when IsNonlinear
-};
-
 // minStates is 1 for a plant the user sets, 0 for one read back from a
 // file (a pure gain realised from a transfer function has no state).
-Result<StoredPlant> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates = MinStates);
-Result<StoredPlant> plantFromTf(const zelk::TransferFunctionPlant& plant);
-Result<StoredPlant> plantFromZpk(const zelk::ZpkPlant& plant);
-Result<StoredPlant> plantFromTfMatrix(const zelk::TfMatrixPlant& plant);
-Result<StoredPlant> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant);
-Result<StoredPlant> plantFromNonlinear(const zelk::NonlinearPlant& plant);
+Result<PlantModel> plantFromStateSpace(const zelk::StateSpacePlant& plant, int minStates = MinStates);
+Result<PlantModel> plantFromTf(const zelk::TransferFunctionPlant& plant);
+Result<PlantModel> plantFromZpk(const zelk::ZpkPlant& plant);
+Result<PlantModel> plantFromTfMatrix(const zelk::TfMatrixPlant& plant);
+Result<PlantModel> plantFromZpkMatrix(const zelk::ZpkMatrixPlant& plant);
+Result<PlantModel> plantFromNonlinear(const zelk::NonlinearPlant& plant);
 
-RunPlant toRunPlant(const StoredPlant& plant);
+// The record CallGetPlant hands over: zero past the counts, names terminated.
+zelk::StateSpacePlant stateSpaceRecord(const PlantModel& plant);
 
 } // namespace plexa

@@ -28,7 +28,7 @@ bool fail(std::string* why, const char* text)
 
 } // namespace
 
-bool discretizeLinear(const RunPlant& plant, int method, DiscreteLinearPlant& out,
+bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& out,
                       std::string* why)
 {
     if (method < zelk::Forward || method > zelk::Bilinear)

@@ -38,7 +38,7 @@ const char* discretizationName(int method) noexcept;
 // everything outside them is zero in the result. A discrete plant is taken
 // as it is. False, with the reason in *why, for an unknown method, a
 // frequency outside 1..20000 Hz or a matrix that cannot be inverted.
-bool discretizeLinear(const RunPlant& plant, int method, DiscreteLinearPlant& out,
+bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& out,
                       std::string* why = nullptr);
 
 } // namespace plexa

@@ -58,7 +58,7 @@ void putProduct(StepProduct& out, int rows, int states, int inputs, const S& sta
 
 } // namespace
 
-bool PlantStepper::setup(const RunPlant& plant, int method,
+bool PlantStepper::setup(const PlantModel& plant, int method,
                          const std::array<double, zelk::MaxStates>& initialState,
                          std::string* why)
 {

@@ -37,21 +37,20 @@ bool fail(std::string* why, std::string text)
 
 } // namespace
 
-bool PolynomialSystem::compile(const RunPlant& plant, std::string* why)
+bool PolynomialSystem::compile(const PlantModel& plant, std::string* why)
 {
     m_numStates = std::clamp(plant.NumStates, 0, zelk::MaxStates);
     m_numOutputs = std::clamp(plant.NumOutputs, 0, zelk::MaxOutputs);
     const int numInputs = std::clamp(plant.NumInputs, 0, zelk::MaxInputs);
 
-    auto build = [&](const std::vector<PolyTerm>& terms, Equation& eq, const char* kind,
-                     int index) -> bool {
+    auto build = [&](const PlantEquation& terms, Equation& eq, const char* kind, int index) -> bool {
         eq = Equation{};
-        if (terms.size() > static_cast<std::size_t>(zelk::MaxTerms))
+        if (terms.Count > zelk::MaxTerms)
             return fail(why, std::string(kind) + " equation " + std::to_string(index) +
                                  " has more than 6 terms");
-        eq.TermCount = static_cast<int>(terms.size());
+        eq.TermCount = std::max(terms.Count, 0);
         for (int t = 0; t < eq.TermCount; ++t) {
-            const PolyTerm& src = terms[static_cast<std::size_t>(t)];
+            const PlantTerm& src = terms.Terms[static_cast<std::size_t>(t)];
             Term& term = eq.Terms[static_cast<std::size_t>(t)];
             if (!std::isfinite(src.Coefficient))
                 return fail(why, std::string(kind) + " equation " + std::to_string(index) +
@@ -77,15 +76,14 @@ bool PolynomialSystem::compile(const RunPlant& plant, std::string* why)
         return true;
     };
 
+    static const PlantEquation none;
     for (int e = 0; e < zelk::MaxStates; ++e) {
-        static const std::vector<PolyTerm> none;
-        if (!build(e < m_numStates ? plant.Poly.State[static_cast<std::size_t>(e)] : none,
+        if (!build(e < m_numStates ? plant.State[static_cast<std::size_t>(e)] : none,
                    m_state[static_cast<std::size_t>(e)], "State", e))
             return false;
     }
     for (int e = 0; e < zelk::MaxOutputs; ++e) {
-        static const std::vector<PolyTerm> none;
-        if (!build(e < m_numOutputs ? plant.Poly.Output[static_cast<std::size_t>(e)] : none,
+        if (!build(e < m_numOutputs ? plant.Output[static_cast<std::size_t>(e)] : none,
                    m_output[static_cast<std::size_t>(e)], "Output", e))
             return false;
     }

@@ -17,7 +17,7 @@ class PolynomialSystem {
 public:
     // False, with the reason, when an equation has more than MaxTerms terms
     // or a coefficient or power is not finite.
-    bool compile(const RunPlant& plant, std::string* why = nullptr);
+    bool compile(const PlantModel& plant, std::string* why = nullptr);
 
     // f(x, u): the state equations (derivatives, or next states of a
     // discrete plant). States beyond NumStates stay 0.

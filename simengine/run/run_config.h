@@ -3,45 +3,14 @@
 #pragma once
 
 #include "abi/records.h"
+#include "simengine/plant.h"
 #include "simengine/run/run_io.h"
-
-#include <Eigen/Core>
 
 #include <array>
 #include <string>
 #include <vector>
 
 namespace plexa {
-
-// One polynomial term: Coefficient * prod(x_j ^ Powers[j]) * prod(u_k : Inputs[k]).
-struct PolyTerm {
-    double Coefficient = 0.0;
-    std::array<double, zelk::MaxStates> Powers{};
-    std::array<bool, zelk::MaxInputs> Inputs{};
-};
-
-struct PolyEquations {
-    std::array<std::vector<PolyTerm>, zelk::MaxStates> State;   // dx_e (or x_e[k+1])
-    std::array<std::vector<PolyTerm>, zelk::MaxOutputs> Output; // y_e
-    std::array<double, zelk::MaxStates> EqValues{};
-};
-
-struct RunPlant {
-    int NumStates = 0;  // 0 is a pure gain
-    int NumInputs = 0;
-    int NumOutputs = 0;
-    std::array<std::string, zelk::MaxInputs> InputNames;   // as shown on screen, trailing spaces trimmed
-    std::array<std::string, zelk::MaxOutputs> OutputNames;
-    bool IsDiscrete = false;
-    int Frequency = 0; // Hz
-    bool IsNonlinear = false;
-    // Linear plants (for nonlinear ones: the linearisation, unused by the run).
-    Eigen::Matrix<double, zelk::MaxStates, zelk::MaxStates> A = Eigen::Matrix<double, zelk::MaxStates, zelk::MaxStates>::Zero();
-    Eigen::Matrix<double, zelk::MaxStates, zelk::MaxInputs> B = Eigen::Matrix<double, zelk::MaxStates, zelk::MaxInputs>::Zero();
-    Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates> C = Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates>::Zero();
-    Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxInputs> D = Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxInputs>::Zero();
-    PolyEquations Poly; // used when IsNonlinear
-};
 
 // A physical port of the simulated device as the run sees it.
 struct RunPhysicalPort {
@@ -62,7 +31,7 @@ struct RunPseudoPort {
 };
 
 struct RunConfig {
-    RunPlant Plant;
+    PlantModel Plant;
     std::vector<RunPhysicalPort> Ports;
     std::vector<RunPseudoPort> PseudoPorts;
     std::int32_t DiscretizationMethod = zelk::Forward;

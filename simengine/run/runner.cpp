@@ -391,7 +391,7 @@ const RunConfig& PreparedRun::config() const
 
 Result<PreparedRun> Runner::prepare(const RunConfig& config) const
 {
-    const RunPlant& plant = config.Plant;
+    const PlantModel& plant = config.Plant;
     if (auto rate = checkFrequency(plant.Frequency); !rate)
         return rate.refusal();
     if (plant.NumInputs < 0 || plant.NumInputs > zelk::MaxInputs || plant.NumOutputs < 0 ||
@@ -432,17 +432,24 @@ bool Runner::start(PreparedRun run)
     const RunConfig& config = run.config();
     d.stepper = std::move(run.m_state->Stepper);
     d.ports = std::move(run.m_state->Ports);
-    const RunPlant& plant = config.Plant;
+    const PlantModel& plant = config.Plant;
     d.hz = plant.Frequency;
     d.numInputs = plant.NumInputs;
     d.numOutputs = plant.NumOutputs;
     d.snapshotTemplate = zelk::IoSnapshot{};
     d.snapshotTemplate.NumIoInputs = plant.NumInputs;
     d.snapshotTemplate.NumIoOutputs = plant.NumOutputs;
-    for (int i = 0; i < plant.NumInputs; ++i)
-        writeName(d.snapshotTemplate.IoInputNames[i], plant.InputNames[static_cast<std::size_t>(i)]);
-    for (int j = 0; j < plant.NumOutputs; ++j)
-        writeName(d.snapshotTemplate.IoOutputNames[j], plant.OutputNames[static_cast<std::size_t>(j)]);
+    // The plant's names are already in the snapshot's form.
+    std::array<std::string, zelk::MaxInputs> inputNames;
+    std::array<std::string, zelk::MaxOutputs> outputNames;
+    for (int i = 0; i < plant.NumInputs; ++i) {
+        d.snapshotTemplate.IoInputNames[i] = plant.InputNames[static_cast<std::size_t>(i)];
+        inputNames[static_cast<std::size_t>(i)] = nameOf(plant.InputNames[static_cast<std::size_t>(i)]);
+    }
+    for (int j = 0; j < plant.NumOutputs; ++j) {
+        d.snapshotTemplate.IoOutputNames[j] = plant.OutputNames[static_cast<std::size_t>(j)];
+        outputNames[static_cast<std::size_t>(j)] = nameOf(plant.OutputNames[static_cast<std::size_t>(j)]);
+    }
 
     std::array<bool, zelk::MaxInputs> inputCarried{};
     std::array<bool, zelk::MaxOutputs> outputCarried{};
@@ -456,11 +463,11 @@ bool Runner::start(PreparedRun run)
     }
     for (int i = 0; i < plant.NumInputs; ++i)
         if (!inputCarried[static_cast<std::size_t>(i)])
-            d.sink.info("Plant input " + plant.InputNames[static_cast<std::size_t>(i)] +
+            d.sink.info("Plant input " + inputNames[static_cast<std::size_t>(i)] +
                         " is carried by no pseudo port: it reads 0");
     for (int j = 0; j < plant.NumOutputs; ++j)
         if (!outputCarried[static_cast<std::size_t>(j)])
-            d.sink.info("Plant output " + plant.OutputNames[static_cast<std::size_t>(j)] +
+            d.sink.info("Plant output " + outputNames[static_cast<std::size_t>(j)] +
                         " is carried by no pseudo port");
 
     {
@@ -480,8 +487,7 @@ bool Runner::start(PreparedRun run)
     d.stats = RunStats{};
     d.stopRequested.store(false);
 
-    d.writer.beginRun(plant.Frequency, plant.NumInputs, plant.InputNames, plant.NumOutputs,
-                      plant.OutputNames);
+    d.writer.beginRun(plant.Frequency, plant.NumInputs, inputNames, plant.NumOutputs, outputNames);
 
     // Memory is locked before the run thread exists, so its stack and
     // everything it touches stay in memory; the thread waits at its gate

@@ -167,12 +167,12 @@ TEST(DeviceLink, RunReadsItsChannelsAndPublishesEveryStep)
 {
     // y = 2 u on AI3 -> AO5, b = d on DI0 -> DO0.
     RunConfig c;
-    RunPlant& p = c.Plant;
+    PlantModel& p = c.Plant;
     p.NumStates = 1;
     p.NumInputs = 2;
     p.NumOutputs = 2;
-    p.InputNames = {"u", "d"};
-    p.OutputNames = {"y", "b"};
+    p.InputNames = {runtest::plantName("u"), runtest::plantName("d")};
+    p.OutputNames = {runtest::plantName("y"), runtest::plantName("b")};
     p.Frequency = 1000;
     p.A(0, 0) = -1.0;
     p.D(0, 0) = 2.0;

@@ -17,9 +17,9 @@ namespace {
 using namespace plexa;
 
 // x'' + 3x' + 2x = u as states (x, x'), sampled at 10 Hz (T = 0.1).
-RunPlant secondOrder()
+PlantModel secondOrder()
 {
-    RunPlant p;
+    PlantModel p;
     p.NumStates = 2;
     p.NumInputs = 1;
     p.NumOutputs = 1;
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, HandWorkedDiscretization, ::testing::ValuesIn(
 
 TEST(Discretization, DiscretePlantRunsAsItIsAndBadInputsAreRefused)
 {
-    RunPlant p = secondOrder();
+    PlantModel p = secondOrder();
     p.IsDiscrete = true;
     DiscreteLinearPlant d;
     ASSERT_TRUE(discretizeLinear(p, zelk::Bilinear, d));
@@ -89,14 +89,14 @@ TEST(Discretization, DiscretePlantRunsAsItIsAndBadInputsAreRefused)
     std::string why;
     EXPECT_FALSE(discretizeLinear(secondOrder(), 3, d, &why));
     EXPECT_FALSE(discretizeLinear(secondOrder(), -1, d, &why));
-    RunPlant slow = secondOrder();
+    PlantModel slow = secondOrder();
     slow.Frequency = 0;
     EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d, &why));
     slow.Frequency = 20001;
     EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d, &why));
 
     // x' = 10 x at 10 Hz: I - A T = 0, backward Euler has no solution.
-    RunPlant singular;
+    PlantModel singular;
     singular.NumStates = 1;
     singular.Frequency = 10;
     singular.A(0, 0) = 10.0;
@@ -105,28 +105,28 @@ TEST(Discretization, DiscretePlantRunsAsItIsAndBadInputsAreRefused)
 }
 
 // The same second-order plant written as polynomial equations.
-RunPlant secondOrderPolynomial()
+PlantModel secondOrderPolynomial()
 {
-    RunPlant p = secondOrder();
+    PlantModel p = secondOrder();
     p.IsNonlinear = true;
-    PolyTerm x1;
+    PlantTerm x1;
     x1.Coefficient = 1.0;
     x1.Powers[1] = 1.0;
-    p.Poly.State[0] = {x1};
-    PolyTerm m2x0;
+    p.State[0] = {1, {x1}};
+    PlantTerm m2x0;
     m2x0.Coefficient = -2.0;
     m2x0.Powers[0] = 1.0;
-    PolyTerm m3x1;
+    PlantTerm m3x1;
     m3x1.Coefficient = -3.0;
     m3x1.Powers[1] = 1.0;
-    PolyTerm u;
+    PlantTerm u;
     u.Coefficient = 1.0;
     u.Inputs[0] = true;
-    p.Poly.State[1] = {m2x0, m3x1, u};
-    PolyTerm y;
+    p.State[1] = {3, {m2x0, m3x1, u}};
+    PlantTerm y;
     y.Coefficient = 1.0;
     y.Powers[0] = 1.0;
-    p.Poly.Output[0] = {y};
+    p.Output[0] = {1, {y}};
     return p;
 }
 
@@ -162,7 +162,7 @@ class FullSizeStep : public ::testing::TestWithParam<int> {};
 
 TEST_P(FullSizeStep, FollowsTheDiscreteRecurrence)
 {
-    RunPlant p;
+    PlantModel p;
     p.NumStates = zelk::MaxStates;
     p.NumInputs = zelk::MaxInputs;
     p.NumOutputs = zelk::MaxOutputs;
@@ -233,7 +233,7 @@ TEST_P(SizedStep, FollowsTheDiscreteRecurrence)
 {
     const auto [shape, methodOrDiscrete, baseline] = GetParam();
     const int n = shape.states, m = shape.inputs, q = shape.outputs;
-    RunPlant p;
+    PlantModel p;
     p.NumStates = n;
     p.NumInputs = m;
     p.NumOutputs = q;
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SizedStep,
 TEST(SizedStep, FlushesSubnormalsButNotNaN)
 {
     for (const bool baseline : {false, true}) {
-        RunPlant p;
+        PlantModel p;
         p.NumStates = 2;
         p.NumInputs = 1;
         p.NumOutputs = 2;
@@ -339,28 +339,28 @@ TEST(SizedStep, FlushesSubnormalsButNotNaN)
 TEST(Polynomial, JacobianMatchesFiniteDifferences)
 {
     // f0 = 2 x0^2 x1 u0 - x1^3,  f1 = 0.5 x0^-1 + 3 x1^1.5
-    RunPlant p;
+    PlantModel p;
     p.NumStates = 2;
     p.NumInputs = 1;
     p.NumOutputs = 0;
     p.Frequency = 100;
     p.IsNonlinear = true;
-    PolyTerm a;
+    PlantTerm a;
     a.Coefficient = 2.0;
     a.Powers[0] = 2.0;
     a.Powers[1] = 1.0;
     a.Inputs[0] = true;
-    PolyTerm b;
+    PlantTerm b;
     b.Coefficient = -1.0;
     b.Powers[1] = 3.0;
-    PolyTerm c;
+    PlantTerm c;
     c.Coefficient = 0.5;
     c.Powers[0] = -1.0;
-    PolyTerm e;
+    PlantTerm e;
     e.Coefficient = 3.0;
     e.Powers[1] = 1.5;
-    p.Poly.State[0] = {a, b};
-    p.Poly.State[1] = {c, e};
+    p.State[0] = {2, {a, b}};
+    p.State[1] = {2, {c, e}};
     PolynomialSystem sys;
     ASSERT_TRUE(sys.compile(p));
 
@@ -389,8 +389,8 @@ TEST(Polynomial, JacobianMatchesFiniteDifferences)
 
 TEST(Polynomial, TooManyTermsAreRefused)
 {
-    RunPlant p = secondOrderPolynomial();
-    p.Poly.State[1].resize(7);
+    PlantModel p = secondOrderPolynomial();
+    p.State[1].Count = 7;
     PolynomialSystem sys;
     std::string why;
     EXPECT_FALSE(sys.compile(p, &why));
@@ -400,19 +400,19 @@ TEST(Polynomial, TooManyTermsAreRefused)
 TEST(Polynomial, BackwardEulerSolvesTheImplicitEquation)
 {
     // x' = -x^3 at 10 Hz from x = 1: backward Euler gives z + 0.1 z^3 = 1.
-    RunPlant p;
+    PlantModel p;
     p.NumStates = 1;
     p.NumOutputs = 1;
     p.Frequency = 10;
     p.IsNonlinear = true;
-    PolyTerm cube;
+    PlantTerm cube;
     cube.Coefficient = -1.0;
     cube.Powers[0] = 3.0;
-    p.Poly.State[0] = {cube};
-    PolyTerm y;
+    p.State[0] = {1, {cube}};
+    PlantTerm y;
     y.Coefficient = 1.0;
     y.Powers[0] = 1.0;
-    p.Poly.Output[0] = {y};
+    p.Output[0] = {1, {y}};
     PlantStepper s;
     ASSERT_TRUE(s.setup(p, zelk::Backward, {1.0}));
     OutputVector out;

@@ -1,9 +1,18 @@
 // Ports and pseudo ports of a run's configuration, for the run's tests.
 #pragma once
 
+#include "simengine/names.h"
 #include "simengine/run/run_config.h"
 
 namespace runtest {
+
+// A plant signal's name in the plant's form.
+inline zelk::FixedName plantName(const char* name)
+{
+    zelk::FixedName field;
+    plexa::writeName(field, name);
+    return field;
+}
 
 inline plexa::RunPhysicalPort analogPort(const char* name, std::int32_t direction, int updatePeriodMs,
                                          int signalIndex = -1)

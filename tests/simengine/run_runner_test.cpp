@@ -86,12 +86,12 @@ RunTuning quietTuning()
 RunConfig firstOrderLag(int hz, double tau, double x0, int method)
 {
     RunConfig c;
-    RunPlant& p = c.Plant;
+    PlantModel& p = c.Plant;
     p.NumStates = 1;
     p.NumInputs = 1;
     p.NumOutputs = 1;
-    p.InputNames[0] = "u";
-    p.OutputNames[0] = "y";
+    p.InputNames[0] = runtest::plantName("u");
+    p.OutputNames[0] = runtest::plantName("y");
     p.Frequency = hz;
     p.A(0, 0) = -1.0 / tau;
     p.B(0, 0) = 1.0 / tau;
@@ -549,7 +549,7 @@ TEST(Runner, IoLogOverSeveralRunsStaysOneTablePerFile)
     Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
     ASSERT_TRUE(runner.enableIoLog(path));
     RunConfig renamed = firstOrderLag(1000, 0.05, 0.0, zelk::Forward);
-    renamed.Plant.OutputNames[0] = "speed, rad/s";
+    renamed.Plant.OutputNames[0] = runtest::plantName("speed,r/s"); // a name's 9 bytes, with a comma
     std::vector<std::size_t> steps;
     for (const RunConfig& config : {firstOrderLag(1000, 0.05, 0.0, zelk::Forward),
                                     firstOrderLag(1000, 0.05, 0.0, zelk::Forward), renamed}) {
@@ -572,7 +572,7 @@ TEST(Runner, IoLogOverSeveralRunsStaysOneTablePerFile)
         EXPECT_EQ(rows[i][1], static_cast<double>(first ? i : i - steps[0])) << "row " << i;
     }
     const auto moved = readCsv(next, header);
-    EXPECT_EQ(header, "run,time_ms,u,\"speed, rad/s\"");
+    EXPECT_EQ(header, "run,time_ms,u,\"speed,r/s\"");
     ASSERT_EQ(moved.size(), steps[2]);
     EXPECT_EQ(moved.front()[0], 3.0);
     EXPECT_EQ(moved.back()[1], static_cast<double>(steps[2] - 1));
