@@ -425,6 +425,7 @@ void BM_WakeUpLateness(benchmark::State& state)
     state.counters["steps_late_by_period"] = static_cast<double>(stats.StepsLateByAPeriod);
     state.counters["late_steps"] = static_cast<double>(stats.Overruns);
     state.counters["stalls"] = static_cast<double>(stats.Stalls);
+    state.counters["longest_stall_ms"] = stats.LongestStallMs;
     state.counters["spin_us"] = stats.SpinUs;
     state.counters["cpu_pct"] = cpuPct;
     state.counters["realtime"] = stats.RealTime ? 1 : 0;
