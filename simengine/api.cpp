@@ -40,6 +40,7 @@ auto guarded(const char* routine, F&& body) noexcept -> decltype(body())
         return guarded(#name, [&]() -> result { return Engine::instance().name args; }); \
     }
 ZELK_ENGINE_ROUTINES(PLEXA_DEFINE_API)
+ZELK_ENGINE_EXTENSIONS(PLEXA_DEFINE_API)
 #undef PLEXA_DEFINE_API
 
 } // namespace plexa::api

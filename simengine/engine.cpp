@@ -612,4 +612,16 @@ void Engine::CallFetchIOMsg(zelk::IoSnapshot* snapshot)
     m_runner->fetchSnapshot(snapshot);
 }
 
+std::int32_t Engine::CallFetchIOHistory(zelk::IoSnapshot* rows, std::int32_t maxRows)
+{
+    std::lock_guard lock(m_mutex);
+    if (maxRows <= 0)
+        return 0;
+    if (rows == nullptr) {
+        refused(because("Cannot hand over the IO history: no records given"));
+        return 0;
+    }
+    return m_runner->fetchHistory(rows, maxRows);
+}
+
 } // namespace plexa

@@ -38,6 +38,7 @@ public:
     // One member per routine, named and typed as exported.
 #define PLEXA_DECLARE_MEMBER(result, name, params, args) result name params;
     ZELK_ENGINE_ROUTINES(PLEXA_DECLARE_MEMBER)
+    ZELK_ENGINE_EXTENSIONS(PLEXA_DECLARE_MEMBER)
 #undef PLEXA_DECLARE_MEMBER
 
     // For the guard of the exports: an exception that escaped a routine.

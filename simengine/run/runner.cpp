@@ -3,6 +3,7 @@
 #include "simengine/device.h"
 #include "simengine/limits.h"
 #include "simengine/names.h"
+#include "simengine/run/io_history.h"
 #include "simengine/run/lateness.h"
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/port_bank.h"
@@ -164,6 +165,21 @@ struct Runner::Impl {
     bool snapWaiting = false;
     std::int64_t snapSuperseded = 0;
 
+    // Every step, thinned, for CallFetchIOHistory.
+    IoHistory history;
+    zelk::IoSnapshot historyRow{};
+
+    // The record of step k: names and counts from the template, then values.
+    void fillRow(zelk::IoSnapshot& s, const InputVector& u, const OutputVector& y, std::int64_t k) const noexcept
+    {
+        s = snapshotTemplate;
+        for (int i = 0; i < numInputs; ++i)
+            s.IoInputValues[i] = static_cast<float>(u[i]);
+        for (int j = 0; j < numOutputs; ++j)
+            s.IoOutputValues[j] = static_cast<float>(y[j]);
+        s.TimeMs = timeMs(k, hz);
+    }
+
     void post(bool critical, const char* text) noexcept { writer.post(critical, text); }
 
     bool pushSnapshot(const InputVector& u, const OutputVector& y, std::int64_t k) noexcept
@@ -173,13 +189,7 @@ struct Runner::Impl {
         if (snapWaiting)
             ++snapSuperseded;
         snapWaiting = true;
-        zelk::IoSnapshot& s = snap;
-        s = snapshotTemplate;
-        for (int i = 0; i < numInputs; ++i)
-            s.IoInputValues[i] = static_cast<float>(u[i]);
-        for (int j = 0; j < numOutputs; ++j)
-            s.IoOutputValues[j] = static_cast<float>(y[j]);
-        s.TimeMs = timeMs(k, hz);
+        fillRow(snap, u, y, k);
         snapMutex.unlock();
         return true;
     }
@@ -318,6 +328,10 @@ struct Runner::Impl {
             }
 
             writer.pushRow(k, u, y);
+            if (history.due()) {
+                fillRow(historyRow, u, y, k);
+                history.push(historyRow); // a full ring drops it: a gap in TimeMs
+            }
 
             const std::int64_t endNs = monotonicNs();
             const std::int64_t nextRelease = t0 + releaseOffsetNs(k + 1, f);
@@ -499,6 +513,7 @@ bool Runner::start(PreparedRun run)
     }
     const auto cpu = runCpuFromText(std::getenv(RunCpuVariable));
 
+    d.history.beginRun(plant.Frequency);
     d.ports.beginRun();
     d.isRunning = true;
     d.runThread = std::thread([&d] { d.runLoop(); });
@@ -625,9 +640,17 @@ void Runner::disableIoLog()
     m_impl->writer.disable();
 }
 
+std::int32_t Runner::fetchHistory(zelk::IoSnapshot* rows, std::int32_t maxRows)
+{
+    if (!rows || maxRows <= 0)
+        return 0;
+    return m_impl->history.fetch(rows, maxRows);
+}
+
 void Runner::terminate()
 {
     stop();
+    m_impl->history.release();
     m_impl->writer.disable();
     m_impl->writer.shutdown();
 }

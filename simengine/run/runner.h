@@ -134,6 +134,9 @@ public:
     // Fills the record with the newest snapshot not yet fetched (older ones
     // are superseded); unchanged when none waits.
     void fetchSnapshot(zelk::IoSnapshot* snapshot);
+    // The steps' rows since the last call, oldest first, at most maxRows, at
+    // most IoHistoryMaxRowsPerSecond a second of run time; how many.
+    std::int32_t fetchHistory(zelk::IoSnapshot* rows, std::int32_t maxRows);
 
     // Closes the log in use, then opens (truncates) the CSV file; rows go to
     // it from the next step on, under a header of the current or next run's

@@ -142,7 +142,7 @@ void TestLibraryEngine::helpListsTheSearchOrder()
 }
 
 // The optional history: a library without it loads all the same, tells
-// the panel it lacks it, and its call does nothing.
+// the panel it lacks it, and its call does nothing; the built engine has it.
 void TestLibraryEngine::optionalHistoryIsLookedUpNotRequired()
 {
     QString error;
@@ -151,6 +151,13 @@ void TestLibraryEngine::optionalHistoryIsLookedUpNotRequired()
     QVERIFY(!plain->hasIOHistory());
     IoSnapshot rows[4]{};
     QCOMPARE(plain->CallFetchIOHistory(rows, 4), 0);
+
+    auto built = LibraryEngine::load(&error, QCoreApplication::applicationDirPath());
+    QVERIFY2(built, qPrintable(error));
+    QVERIFY(built->hasIOHistory());
+    built->InitDll();
+    QCOMPARE(built->CallFetchIOHistory(rows, 4), 0); // no run yet
+    built->CallTerminate();
 }
 
 QTEST_GUILESS_MAIN(TestLibraryEngine)

@@ -11,6 +11,7 @@
 extern "C" {
 #define ZELK_TEST_DECLARE(result, name, params, args) result PLEXA_CALL name params;
 ZELK_ENGINE_ROUTINES(ZELK_TEST_DECLARE)
+ZELK_ENGINE_EXTENSIONS(ZELK_TEST_DECLARE)
 #undef ZELK_TEST_DECLARE
 }
 
