@@ -104,7 +104,10 @@ PlantModel densePlant(int hz, int states = 12)
 void BM_StepPlant12x4x12(benchmark::State& state)
 {
     PlantStepper stepper;
-    stepper.setup(densePlant(1000), zelk::Bilinear, {});
+    if (!stepper.setup(densePlant(1000), zelk::Bilinear, {})) {
+        state.SkipWithError("the plant was refused");
+        return;
+    }
     InputVector u = InputVector::Constant(0.5);
     OutputVector y;
     const long before = g_allocations.load();
@@ -122,7 +125,10 @@ BENCHMARK(BM_StepPlant12x4x12);
 void BM_StepPlantStates(benchmark::State& state)
 {
     PlantStepper stepper;
-    stepper.setup(densePlant(1000, static_cast<int>(state.range(0))), zelk::Bilinear, {});
+    if (!stepper.setup(densePlant(1000, static_cast<int>(state.range(0))), zelk::Bilinear, {})) {
+        state.SkipWithError("the plant was refused");
+        return;
+    }
     InputVector u = InputVector::Constant(0.5);
     OutputVector y;
     for (auto _ : state) {
@@ -176,7 +182,10 @@ template <int N>
 void BM_StepSizedLoop(benchmark::State& state)
 {
     DiscreteLinearPlant dp;
-    discretizeLinear(densePlant(1000, N), zelk::Bilinear, dp);
+    if (!discretizeLinear(densePlant(1000, N), zelk::Bilinear, dp)) {
+        state.SkipWithError("the plant was refused");
+        return;
+    }
     SizedLoop<N> s;
     for (int i = 0; i < 12; ++i) {
         for (int j = 0; j < N; ++j) {
@@ -212,7 +221,10 @@ void BM_StepPlantSubnormal(benchmark::State& state)
     PlantStepper stepper;
     std::array<double, zelk::MaxStates> x0{};
     x0.fill(1e-310);
-    stepper.setup(densePlant(1000), zelk::Bilinear, x0);
+    if (!stepper.setup(densePlant(1000), zelk::Bilinear, x0)) {
+        state.SkipWithError("the plant was refused");
+        return;
+    }
     const InputVector u = InputVector::Constant(5e-310);
     OutputVector y;
     for (int k = 0; k < 10000; ++k)

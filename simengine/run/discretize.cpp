@@ -17,24 +17,17 @@ const char* discretizationName(int method) noexcept
     }
 }
 
-namespace {
-
-bool fail(std::string* why, const char* text)
+Status checkStepping(int method, int hz)
 {
-    if (why)
-        *why = text;
-    return false;
+    if (!knownDiscretization(method))
+        return because("unknown discretization method");
+    return checkFrequency(hz);
 }
 
-} // namespace
-
-bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& out,
-                      std::string* why)
+Status discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& out)
 {
-    if (method < zelk::Forward || method > zelk::Bilinear)
-        return fail(why, "Unknown discretization method");
-    if (plant.Frequency < 1 || plant.Frequency > 20000)
-        return fail(why, "Plant frequency must lie between 1 and 20000 Hz");
+    if (auto steppable = checkStepping(method, plant.Frequency); !steppable)
+        return steppable;
     const int n = std::clamp(plant.NumStates, 0, zelk::MaxStates);
     const int m = std::clamp(plant.NumInputs, 0, zelk::MaxInputs);
     const int p = std::clamp(plant.NumOutputs, 0, zelk::MaxOutputs);
@@ -51,7 +44,7 @@ bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& 
         d.Ad = a;
         d.B0 = b;
         out = d;
-        return true;
+        return {};
     }
 
     const double t = 1.0 / plant.Frequency;
@@ -65,7 +58,7 @@ bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& 
         // x[k+1] = x[k] + T (A x[k+1] + B u[k+1])
         const Eigen::FullPivLU<StateMatrix> lu(eye - a * t);
         if (!lu.isInvertible())
-            return fail(why, "Backward discretization impossible: I - A/f is singular");
+            return because("Backward discretization impossible: I - A/f is singular");
         d.Ad = lu.inverse();
         d.B1 = d.Ad * b * t;
         break;
@@ -74,7 +67,7 @@ bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& 
         // x[k+1] = x[k] + T/2 (A x[k] + B u[k] + A x[k+1] + B u[k+1])
         const Eigen::FullPivLU<StateMatrix> lu(eye - a * (t / 2));
         if (!lu.isInvertible())
-            return fail(why, "Bilinear discretization impossible: I - A/(2f) is singular");
+            return because("Bilinear discretization impossible: I - A/(2f) is singular");
         const StateMatrix inv = lu.inverse();
         d.Ad = inv * (eye + a * (t / 2));
         d.B0 = inv * b * (t / 2);
@@ -83,9 +76,9 @@ bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& 
     }
     }
     if (!d.Ad.allFinite() || !d.B0.allFinite() || !d.B1.allFinite())
-        return fail(why, "Discretized plant is not finite");
+        return because("Discretized plant is not finite");
     out = d;
-    return true;
+    return {};
 }
 
 } // namespace plexa

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "abi/records.h"
+#include "simengine/limits.h"
+#include "simengine/result.h"
 #include "simengine/run/run_config.h"
 
 #include <Eigen/Core>
@@ -33,12 +35,17 @@ struct DiscreteLinearPlant {
 };
 
 const char* discretizationName(int method) noexcept;
+constexpr bool knownDiscretization(int method) noexcept
+{
+    return method >= zelk::Forward && method <= zelk::Bilinear;
+}
+// The one check of a method and a rate, wherever a plant is made ready to step.
+Status checkStepping(int method, int hz);
 
 // Only the plant's top-left blocks (states x states, and so on) count;
 // everything outside them is zero in the result. A discrete plant is taken
-// as it is. False, with the reason in *why, for an unknown method, a
-// frequency outside 1..20000 Hz or a matrix that cannot be inverted.
-bool discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& out,
-                      std::string* why = nullptr);
+// as it is. Refused for an unknown method, a frequency outside the range
+// (limits.h) or a matrix that cannot be inverted.
+Status discretizeLinear(const PlantModel& plant, int method, DiscreteLinearPlant& out);
 
 } // namespace plexa

@@ -58,20 +58,11 @@ void putProduct(StepProduct& out, int rows, int states, int inputs, const S& sta
 
 } // namespace
 
-bool PlantStepper::setup(const PlantModel& plant, int method,
-                         const std::array<double, zelk::MaxStates>& initialState,
-                         std::string* why)
+Status PlantStepper::setup(const PlantModel& plant, int method,
+                           const std::array<double, zelk::MaxStates>& initialState)
 {
-    if (method < zelk::Forward || method > zelk::Bilinear) {
-        if (why)
-            *why = "Unknown discretization method";
-        return false;
-    }
-    if (plant.Frequency < 1 || plant.Frequency > 20000) {
-        if (why)
-            *why = "Plant frequency must lie between 1 and 20000 Hz";
-        return false;
-    }
+    if (auto steppable = checkStepping(method, plant.Frequency); !steppable)
+        return steppable;
     m_kernels = &bestKernels();
     m_kernel = nullptr;
     m_nonlinear = plant.IsNonlinear;
@@ -85,16 +76,13 @@ bool PlantStepper::setup(const PlantModel& plant, int method,
     const int n = std::clamp(plant.NumStates, 0, zelk::MaxStates);
     for (int i = 0; i < n; ++i)
         m_x[i] = initialState[static_cast<std::size_t>(i)];
-    if (!m_x.allFinite()) {
-        if (why)
-            *why = "Initial conditions are not finite";
-        return false;
-    }
+    if (!m_x.allFinite())
+        return because("Initial conditions are not finite");
     if (m_nonlinear)
-        return m_poly.compile(plant, why);
+        return m_poly.compile(plant);
     DiscreteLinearPlant d;
-    if (!discretizeLinear(plant, method, d, why))
-        return false;
+    if (auto discrete = discretizeLinear(plant, method, d); !discrete)
+        return discrete;
     const int m = std::clamp(plant.NumInputs, 0, zelk::MaxInputs);
     const int p = std::clamp(plant.NumOutputs, 0, zelk::MaxOutputs);
     m_plan = StepPlan{};
@@ -104,7 +92,7 @@ bool PlantStepper::setup(const PlantModel& plant, int method,
     putProduct(m_plan.Output, p, n, m, OutputMatrix(d.C * d.Ad), FeedMatrix(d.C * d.B1 + d.D), FeedMatrix(d.C * d.B0));
     putProduct(m_plan.First, p, n, m, d.C, d.D, FeedMatrix::Zero());
     pickKernel();
-    return true;
+    return {};
 }
 
 void PlantStepper::pickKernel() noexcept

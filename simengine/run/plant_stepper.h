@@ -22,9 +22,7 @@ public:
     // Newton's method: at most this many iterations per implicit step.
     static constexpr int MaxNewtonIterations = 30;
 
-    bool setup(const PlantModel& plant, int method,
-               const std::array<double, zelk::MaxStates>& initialState,
-               std::string* why = nullptr);
+    Status setup(const PlantModel& plant, int method, const std::array<double, zelk::MaxStates>& initialState);
 
     void step(const InputVector& u, OutputVector& y) noexcept;
 

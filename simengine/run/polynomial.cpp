@@ -28,33 +28,26 @@ double factorPower(double x, bool whole, int wholeP, double p) noexcept
     return whole ? wholePower(x, wholeP) : std::pow(x, p);
 }
 
-bool fail(std::string* why, std::string text)
-{
-    if (why)
-        *why = std::move(text);
-    return false;
-}
-
 } // namespace
 
-bool PolynomialSystem::compile(const PlantModel& plant, std::string* why)
+Status PolynomialSystem::compile(const PlantModel& plant)
 {
     m_numStates = std::clamp(plant.NumStates, 0, zelk::MaxStates);
     m_numOutputs = std::clamp(plant.NumOutputs, 0, zelk::MaxOutputs);
     const int numInputs = std::clamp(plant.NumInputs, 0, zelk::MaxInputs);
 
-    auto build = [&](const PlantEquation& terms, Equation& eq, const char* kind, int index) -> bool {
+    auto build = [&](const PlantEquation& terms, Equation& eq, const char* kind, int index) -> Status {
         eq = Equation{};
         if (terms.Count > zelk::MaxTerms)
-            return fail(why, std::string(kind) + " equation " + std::to_string(index) +
-                                 " has more than 6 terms");
+            return because(std::string(kind) + " equation " + std::to_string(index) +
+                           " has more than 6 terms");
         eq.TermCount = std::max(terms.Count, 0);
         for (int t = 0; t < eq.TermCount; ++t) {
             const PlantTerm& src = terms.Terms[static_cast<std::size_t>(t)];
             Term& term = eq.Terms[static_cast<std::size_t>(t)];
             if (!std::isfinite(src.Coefficient))
-                return fail(why, std::string(kind) + " equation " + std::to_string(index) +
-                                     " has a coefficient that is not a number");
+                return because(std::string(kind) + " equation " + std::to_string(index) +
+                               " has a coefficient that is not a number");
             term.Coefficient = src.Coefficient;
             for (int k = 0; k < numInputs; ++k)
                 if (src.Inputs[static_cast<std::size_t>(k)])
@@ -62,8 +55,8 @@ bool PolynomialSystem::compile(const PlantModel& plant, std::string* why)
             for (int j = 0; j < m_numStates; ++j) {
                 const double p = src.Powers[static_cast<std::size_t>(j)];
                 if (!std::isfinite(p))
-                    return fail(why, std::string(kind) + " equation " + std::to_string(index) +
-                                         " has a power that is not a number");
+                    return because(std::string(kind) + " equation " + std::to_string(index) +
+                                   " has a power that is not a number");
                 if (p == 0.0)
                     continue;
                 Factor& f = term.Factors[static_cast<std::size_t>(term.FactorCount++)];
@@ -73,21 +66,23 @@ bool PolynomialSystem::compile(const PlantModel& plant, std::string* why)
                 f.WholePower = f.Whole ? static_cast<int>(p) : 0;
             }
         }
-        return true;
+        return {};
     };
 
     static const PlantEquation none;
     for (int e = 0; e < zelk::MaxStates; ++e) {
-        if (!build(e < m_numStates ? plant.State[static_cast<std::size_t>(e)] : none,
-                   m_state[static_cast<std::size_t>(e)], "State", e))
-            return false;
+        if (auto built = build(e < m_numStates ? plant.State[static_cast<std::size_t>(e)] : none,
+                               m_state[static_cast<std::size_t>(e)], "State", e);
+            !built)
+            return built;
     }
     for (int e = 0; e < zelk::MaxOutputs; ++e) {
-        if (!build(e < m_numOutputs ? plant.Output[static_cast<std::size_t>(e)] : none,
-                   m_output[static_cast<std::size_t>(e)], "Output", e))
-            return false;
+        if (auto built = build(e < m_numOutputs ? plant.Output[static_cast<std::size_t>(e)] : none,
+                               m_output[static_cast<std::size_t>(e)], "Output", e);
+            !built)
+            return built;
     }
-    return true;
+    return {};
 }
 
 double PolynomialSystem::inputProduct(const Term& term, const InputVector& u) noexcept

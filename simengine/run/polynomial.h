@@ -15,9 +15,9 @@ namespace plexa {
 
 class PolynomialSystem {
 public:
-    // False, with the reason, when an equation has more than MaxTerms terms
-    // or a coefficient or power is not finite.
-    bool compile(const PlantModel& plant, std::string* why = nullptr);
+    // Refused when an equation has more than MaxTerms terms or a
+    // coefficient or power is not finite.
+    Status compile(const PlantModel& plant);
 
     // f(x, u): the state equations (derivatives, or next states of a
     // discrete plant). States beyond NumStates stay 0.

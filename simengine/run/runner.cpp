@@ -377,7 +377,7 @@ Runner::~Runner()
 
 bool Runner::validDiscretization(int method) noexcept
 {
-    return method >= zelk::Forward && method <= zelk::Bilinear;
+    return knownDiscretization(method);
 }
 
 bool Runner::validIoUpdate(int method, int periodMs) noexcept
@@ -417,8 +417,8 @@ Result<PreparedRun> Runner::prepare(const RunConfig& config) const
         return because("invalid IO update method or period");
     auto state = std::make_unique<PreparedRun::State>();
     state->Config = config;
-    if (std::string why; !state->Stepper.setup(plant, config.DiscretizationMethod, config.InitialState, &why))
-        return because(why);
+    if (auto stepper = state->Stepper.setup(plant, config.DiscretizationMethod, config.InitialState); !stepper)
+        return stepper.refusal();
     if (auto ports = state->Ports.setup(config, m_impl->signals); !ports)
         return ports.refusal();
     PreparedRun run;

@@ -86,22 +86,22 @@ TEST(Discretization, DiscretePlantRunsAsItIsAndBadInputsAreRefused)
     EXPECT_EQ(d.B0(1, 0), 1.0);
     EXPECT_EQ(d.B1.cwiseAbs().sum(), 0.0);
 
-    std::string why;
-    EXPECT_FALSE(discretizeLinear(secondOrder(), 3, d, &why));
-    EXPECT_FALSE(discretizeLinear(secondOrder(), -1, d, &why));
+    EXPECT_EQ(discretizeLinear(secondOrder(), 3, d).why(), "unknown discretization method");
+    EXPECT_FALSE(discretizeLinear(secondOrder(), -1, d));
     PlantModel slow = secondOrder();
     slow.Frequency = 0;
-    EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d, &why));
+    EXPECT_EQ(discretizeLinear(slow, zelk::Forward, d).why(), "the plant frequency must lie between 1 and 20000 Hz");
     slow.Frequency = 20001;
-    EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d, &why));
+    EXPECT_FALSE(discretizeLinear(slow, zelk::Forward, d));
 
     // x' = 10 x at 10 Hz: I - A T = 0, backward Euler has no solution.
     PlantModel singular;
     singular.NumStates = 1;
     singular.Frequency = 10;
     singular.A(0, 0) = 10.0;
-    EXPECT_FALSE(discretizeLinear(singular, zelk::Backward, d, &why));
-    EXPECT_NE(why.find("singular"), std::string::npos);
+    const Status backward = discretizeLinear(singular, zelk::Backward, d);
+    EXPECT_FALSE(backward);
+    EXPECT_NE(backward.why().find("singular"), std::string::npos);
 }
 
 // The same second-order plant written as polynomial equations.
@@ -392,9 +392,9 @@ TEST(Polynomial, TooManyTermsAreRefused)
     PlantModel p = secondOrderPolynomial();
     p.State[1].Count = 7;
     PolynomialSystem sys;
-    std::string why;
-    EXPECT_FALSE(sys.compile(p, &why));
-    EXPECT_NE(why.find("more than 6 terms"), std::string::npos);
+    const Status compiled = sys.compile(p);
+    EXPECT_FALSE(compiled);
+    EXPECT_NE(compiled.why().find("more than 6 terms"), std::string::npos);
 }
 
 TEST(Polynomial, BackwardEulerSolvesTheImplicitEquation)
