@@ -21,7 +21,11 @@ QStringList systemLibraryFolders()
     for (const QString& folder : qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         folders << folder;
     const QDir conf(QStringLiteral("/etc/ld.so.conf.d"));
-    for (const QString& name : conf.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name)) {
+    // The suffix is compared here: a name filter would compile a wildcard
+    // expression, paging in the regular-expression library for good.
+    for (const QString& name : conf.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QLatin1String(".conf")))
+            continue;
         QFile file(conf.filePath(name));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -78,21 +82,19 @@ QStringList LibraryEngine::searchFolders(const QString& programFolder)
 
 LoadOutcome LibraryEngine::open(const QString& programFolder)
 {
-    QStringList places = searchFolders(programFolder);
-    places.removeLast();
-    places << systemLibraryFolders();
-
     LoadOutcome outcome;
-    for (const QString& folder : places) {
+    // True when the folder holds the library: `outcome` then says how
+    // loading it went.
+    const auto openIn = [&outcome](const QString& folder) {
         const QFileInfo file(QDir(folder).filePath(libraryFileName()));
         if (!file.exists())
-            continue;
+            return false;
         outcome.File = file.absoluteFilePath();
 #if !defined(Q_OS_WIN)
         outcome.Reason = elfProblem(outcome.File);
         if (!outcome.Reason.isEmpty()) {
             outcome.Problem = LoadProblem::Damaged;
-            return outcome;
+            return true;
         }
 #endif
         std::unique_ptr<LibraryEngine> engine(new LibraryEngine);
@@ -100,21 +102,32 @@ LoadOutcome LibraryEngine::open(const QString& programFolder)
         if (!engine->m_library.load()) {
             outcome.Problem = LoadProblem::NotLoaded;
             outcome.Reason = engine->m_library.errorString();
-            return outcome;
+            return true;
         }
         outcome.Missing = engine->resolveAll();
         if (!outcome.Missing.isEmpty()) {
             outcome.Problem = LoadProblem::MissingRoutines;
             engine->m_library.unload();
-            return outcome;
+            return true;
         }
         outcome.Engine = std::move(engine);
-        return outcome;
-    }
+        return true;
+    };
+
+    QStringList own = searchFolders(programFolder);
+    own.removeLast();
+    for (const QString& folder : own)
+        if (openIn(folder))
+            return outcome;
+    // The system's folders are read only when the program's own hold no
+    // library, which they usually do.
+    const QStringList system = systemLibraryFolders();
+    for (const QString& folder : system)
+        if (openIn(folder))
+            return outcome;
     outcome.Problem = LoadProblem::NotFound;
     outcome.Reason = QStringLiteral("no %1 in %2, %3 or the system library path (%4)")
-                         .arg(libraryFileName(), searchFolders(programFolder).at(0),
-                              searchFolders(programFolder).at(1), systemLibraryFolders().join(QLatin1Char(':')));
+                         .arg(libraryFileName(), own.at(0), own.at(1), system.join(QLatin1Char(':')));
     return outcome;
 }
 

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void findsChecksAndLoads();
     void lackingRoutinesAreListedInOneMessage();
     void helpListsTheSearchOrder();
+    void systemPathIsSearchedLast();
     void optionalHistoryIsLookedUpNotRequired();
 };
 
@@ -139,6 +140,28 @@ void TestLibraryEngine::helpListsTheSearchOrder()
 {
     QCOMPARE(LibraryEngine::searchFolders(QStringLiteral("/opt/zelk/bin")),
              QStringList({"/opt/zelk/bin", "/opt/zelk/lib/zelk", "the system library path"}));
+}
+
+// The system library path (here LD_LIBRARY_PATH) is searched only after
+// the program's folders, and finds what they lack.
+void TestLibraryEngine::systemPathIsSearchedLast()
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(ProgramFolder));
+    QVERIFY(place(root, QStringLiteral("system"), Kind::Engine));
+    const QByteArray saved = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", root.filePath(QStringLiteral("system")).toLocal8Bit());
+
+    const LoadOutcome onlyThere = LibraryEngine::open(root.filePath(ProgramFolder));
+    QVERIFY(place(root, InstalledFolder, Kind::Partial));
+    const LoadOutcome installedFirst = LibraryEngine::open(root.filePath(ProgramFolder));
+    qputenv("LD_LIBRARY_PATH", saved);
+
+    QCOMPARE(onlyThere.Problem, LoadProblem::None);
+    QCOMPARE(onlyThere.File, root.filePath(QStringLiteral("system/") + LibraryEngine::libraryFileName()));
+    QCOMPARE(installedFirst.Problem, LoadProblem::MissingRoutines);
+    QCOMPARE(installedFirst.File, root.filePath(InstalledFolder + QLatin1Char('/') + LibraryEngine::libraryFileName()));
 }
 
 // The optional history: a library without it loads all the same, tells
