@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -123,6 +124,11 @@ int checkEngine(const QString& programFolder)
 
 int runPanel(QApplication& app)
 {
+    // Qt's painter splits every tall fill (a group box's frame) among the
+    // global thread pool, which grows to eight threads or more that keep
+    // their stacks and heap arenas to the end; the panel's fills are small
+    // enough for one.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     zelk::QtPrompts prompts;
     zelk::LoadOutcome outcome = zelk::LibraryEngine::open(QCoreApplication::applicationDirPath());
     if (!outcome.Engine) {
