@@ -1,7 +1,8 @@
 // Resident memory of the idle panel, with the engine library loaded, beside
-// that of a bare Qt Widgets window measured in the same run. Both run as
-// child processes on the offscreen platform; each is left idle for
-// ZELK_BENCH_IDLE_SECONDS (default 2) before its VmRSS is read.
+// two anchors measured in the same run: a bare Qt Widgets window, and the
+// same window showing one label, which is what drawing any text at all
+// costs. All run as child processes on the offscreen platform; each is left
+// idle for ZELK_BENCH_IDLE_SECONDS (default 2) before its VmRSS is read.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -41,14 +42,14 @@ long residentKb(pid_t pid)
 
 // Starts the program, lets it settle, reads its resident set and ends it;
 // -1 when it could not be started or ended before the reading.
-long idleResidentKb(const std::filesystem::path& program)
+long idleResidentKb(const std::filesystem::path& program, const char* argument = nullptr)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds()));
@@ -65,19 +66,23 @@ long idleResidentKb(const std::filesystem::path& program)
 void BM_IdlePanelBesideBareWindow(benchmark::State& state)
 {
     const auto folder = programFolder();
-    long panel = 0, bare = 0;
+    long panel = 0, bare = 0, label = 0;
     for (auto _ : state) {
         panel = idleResidentKb(folder / "zelk");
         bare = idleResidentKb(folder / "bench_bare_window");
-        if (panel <= 0 || bare <= 0) {
+        label = idleResidentKb(folder / "bench_bare_window", "label");
+        if (panel <= 0 || bare <= 0 || label <= 0) {
             state.SkipWithError("a program did not start or ended early");
             return;
         }
     }
     state.counters["panel_rss_kB"] = static_cast<double>(panel);
     state.counters["bare_window_rss_kB"] = static_cast<double>(bare);
-    // Goal: at most 1.2.
+    state.counters["label_window_rss_kB"] = static_cast<double>(label);
+    // Goal: at most 1.2 of the bare window; the label window shows how much
+    // of that any text costs.
     state.counters["panel_vs_bare"] = static_cast<double>(panel) / static_cast<double>(bare);
+    state.counters["panel_vs_label"] = static_cast<double>(panel) / static_cast<double>(label);
 }
 BENCHMARK(BM_IdlePanelBesideBareWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
