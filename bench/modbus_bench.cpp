@@ -140,18 +140,7 @@ RunConfig gainRun(int hz, RunIo& io)
     p.A(0, 0) = -1.0;
     p.D(0, 0) = 1.0;
     const Device device(DeviceKind::ModbusTcp);
-    for (const DevicePort& port : device.ports()) {
-        RunPhysicalPort run;
-        run.Name = port.Name;
-        run.IsAnalog = port.IsAnalog;
-        run.Direction = port.Direction;
-        run.WidthBits = port.WidthBits;
-        run.MinVoltage = port.MinVoltage;
-        run.MaxVoltage = port.MaxVoltage;
-        run.UpdatePeriodMs = port.UpdatePeriodMs;
-        run.SignalIndex = port.SignalIndex;
-        c.Ports.push_back(run);
-    }
+    c.Ports = runPorts(device);
     for (const bool input : {true, false}) {
         RunPseudoPort pseudo;
         pseudo.Spec.IsInput = input ? 1 : 0;

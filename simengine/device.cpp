@@ -147,4 +147,23 @@ void Device::fill(zelk::PhysicalPortInfo& info) const noexcept
     }
 }
 
+std::vector<RunPhysicalPort> runPorts(const Device& device)
+{
+    std::vector<RunPhysicalPort> ports;
+    ports.reserve(device.ports().size());
+    for (const DevicePort& port : device.ports()) {
+        RunPhysicalPort run;
+        run.Name = port.Name;
+        run.IsAnalog = port.IsAnalog;
+        run.Direction = port.Direction;
+        run.WidthBits = port.WidthBits;
+        run.MinVoltage = port.MinVoltage;
+        run.MaxVoltage = port.MaxVoltage;
+        run.UpdatePeriodMs = port.UpdatePeriodMs;
+        run.SignalIndex = port.SignalIndex;
+        ports.push_back(std::move(run));
+    }
+    return ports;
+}
+
 } // namespace plexa

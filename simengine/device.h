@@ -8,6 +8,7 @@
 
 #include "abi/records.h"
 #include "simengine/limits.h"
+#include "simengine/run/run_config.h"
 
 #include <cstdint>
 #include <optional>
@@ -74,5 +75,8 @@ private:
     DeviceKind m_kind;
     std::vector<DevicePort> m_ports;
 };
+
+// The device's ports as a run sees them, in the device's order.
+std::vector<RunPhysicalPort> runPorts(const Device& device);
 
 } // namespace plexa

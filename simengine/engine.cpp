@@ -152,18 +152,7 @@ RunConfig Engine::runConfig() const
     RunConfig config;
     if (m_plant)
         config.Plant = *m_plant;
-    for (const auto& port : m_device.ports()) {
-        RunPhysicalPort run;
-        run.Name = port.Name;
-        run.IsAnalog = port.IsAnalog;
-        run.Direction = port.Direction;
-        run.WidthBits = port.WidthBits;
-        run.MinVoltage = port.MinVoltage;
-        run.MaxVoltage = port.MaxVoltage;
-        run.UpdatePeriodMs = port.UpdatePeriodMs;
-        run.SignalIndex = port.SignalIndex;
-        config.Ports.push_back(run);
-    }
+    config.Ports = runPorts(m_device);
     for (const auto& spec : m_ports.ports()) {
         RunPseudoPort pseudo;
         pseudo.Spec = spec;
