@@ -3,6 +3,7 @@
 #include "engine/library_engine.h"
 #include "main/zelk_main.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/plant_entry.h"
 #include "tests/support/fake_prompts.h"
 
 #include <QCoreApplication>
@@ -19,22 +20,6 @@ using namespace zelk;
 using namespace zelk::test;
 
 namespace {
-
-// 1 / (s + 2), input u, output y, 100 Hz.
-void enterTransferFunction(QDialog& dialog)
-{
-    DialogDriver ui(dialog);
-    ui.select("OrderNumComboBox", 0);
-    ui.select("OrderDenomComboBox", 1);
-    ui.click("SetOrderBtn");
-    ui.enter("NumTxt", "1", "NumValBtn");
-    ui.enter("DenomTxt", "1", "DenomValBtn");
-    ui.enter("DenomTxt", "2", "DenomValBtn");
-    ui.type("InputNameTxt", "u");
-    ui.type("OutputNameTxt", "y");
-    ui.type("FreqTxt", "100");
-    ui.click("OkBtn");
-}
 
 struct PortEntry {
     const char* name;
@@ -71,7 +56,7 @@ class TestEndToEnd : public QObject {
     void setPlantAndPorts(ZelkMain& window)
     {
         DialogDriver main(window);
-        window.setDialogRunner(enterTransferFunction);
+        window.setDialogRunner(enterFirstOrderPlant);
         main.click("SetPlantTFBtn");
         for (const PortEntry& port : {PortEntry{"u", "AI0", true}, PortEntry{"y", "AO0", false}}) {
             window.setDialogRunner([&port](QDialog& dialog) { enterAnalogPort(dialog, port); });

@@ -4,8 +4,7 @@
 #include "main/getting_started_form.h"
 #include "main/zelk_main.h"
 
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/main/window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,28 +26,12 @@ using namespace zelk::test;
 namespace {
 
 // A window whose monitor only ticks when a test says so.
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    ZelkMain window{engine, prompts};
-
-    Fixture()
-    {
-        window.findChild<QTimer*>(QStringLiteral("UpdateInfoTimer"))->stop();
-        engine.clearCalls();
-    }
+struct Fixture : WindowFixture {
     QAction* action(const QString& name)
     {
         auto* found = window.findChild<QAction*>(name);
         if (!found)
             qFatal("no action %s", qPrintable(name));
-        return found;
-    }
-    QPushButton* button(const QString& name)
-    {
-        auto* found = window.findChild<QPushButton*>(name);
-        if (!found)
-            qFatal("no button %s", qPrintable(name));
         return found;
     }
     void showActive()

@@ -5,9 +5,9 @@
 #include "main/zelk_main.h"
 
 #include "tests/main/view_records.h"
+#include "tests/main/window_fixture.h"
 #include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/support/plant_entry.h"
 
 #include <QTimer>
 
@@ -42,28 +42,13 @@ void confirm(QDialog& dialog, Dialog kind)
     case Dialog::Discretization:
         ui.click("OKBtn");
         break;
-    case Dialog::TransferFunction: // 1 / (s + 2)
-        ui.select("OrderNumComboBox", 0);
-        ui.select("OrderDenomComboBox", 1);
-        ui.click("SetOrderBtn");
-        ui.enter("NumTxt", "1", "NumValBtn");
-        ui.enter("DenomTxt", "1", "DenomValBtn");
-        ui.enter("DenomTxt", "2", "DenomValBtn");
-        ui.type("InputNameTxt", "u");
-        ui.type("OutputNameTxt", "y");
-        ui.type("FreqTxt", "100");
-        ui.click("OkBtn");
+    case Dialog::TransferFunction:
+        enterFirstOrderPlant(dialog);
         break;
     }
 }
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    ZelkMain window{engine, prompts};
-
-    Fixture() { window.findChild<QTimer*>(QStringLiteral("UpdateInfoTimer"))->stop(); }
-
+struct Fixture : WindowFixture {
     // The monitor's ticks while a refusal box is open: the first brings an
     // older message and the reason, the next one a later message.
     void tickWhileOpen()

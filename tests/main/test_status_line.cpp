@@ -4,8 +4,7 @@
 #include "main/zelk_main.h"
 
 #include "tests/main/view_records.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
+#include "tests/main/window_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,16 +19,7 @@ using namespace zelk::test;
 
 namespace {
 
-struct Fixture {
-    FakeEngine engine;
-    FakePrompts prompts;
-    ZelkMain window{engine, prompts};
-
-    Fixture()
-    {
-        window.findChild<QTimer*>(QStringLiteral("UpdateInfoTimer"))->stop();
-        engine.clearCalls();
-    }
+struct Fixture : WindowFixture {
     void click(const char* name) { window.findChild<QPushButton*>(QLatin1String(name))->click(); }
     QLabel* label(const char* name) { return window.findChild<QLabel*>(QLatin1String(name)); }
     QStringList line()

@@ -6,9 +6,8 @@
 #include "engine/fixed_name.h"
 #include "main/render.h"
 #include "tests/support/dialog_driver.h"
-#include "tests/support/fake_engine.h"
-#include "tests/support/fake_prompts.h"
 #include "tests/main/view_records.h"
+#include "tests/main/window_fixture.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -59,26 +58,7 @@ void confirm(QDialog& dialog)
     dialog.findChild<QPushButton*>(QStringLiteral("Ok_btn"))->click();
 }
 
-// A window with its timer stopped: a test runs each tick itself.
-class Fixture {
-public:
-    FakeEngine engine;
-    FakePrompts prompts;
-    ZelkMain window{engine, prompts};
-
-    Fixture()
-    {
-        window.findChild<QTimer*>(QStringLiteral("UpdateInfoTimer"))->stop();
-        engine.clearCalls();
-    }
-
-    QPushButton* button(const QString& objectName)
-    {
-        auto* found = window.findChild<QPushButton*>(objectName);
-        if (!found)
-            qFatal("no button %s", qPrintable(objectName));
-        return found;
-    }
+struct Fixture : WindowFixture {
     void click(const QString& objectName) { button(objectName)->click(); }
     QListWidget& list(const char* objectName) { return *window.findChild<QListWidget*>(QLatin1String(objectName)); }
     QStringList lines(const char* objectName) { return linesOf(list(objectName)); }
