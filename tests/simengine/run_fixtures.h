@@ -55,4 +55,28 @@ inline plexa::RunPseudoPort digitalPseudo(bool input, int physicalIndex, int pla
     return p;
 }
 
+// A test signal that holds 1 V on every channel.
+inline double oneVolt(int, double) noexcept { return 1.0; }
+
+// y = x, x' = (u - x) / tau, u on AI0 through the pseudo port "u", y on AO0.
+inline plexa::RunConfig firstOrderLag(int hz, double tau, double x0, int method)
+{
+    plexa::RunConfig c;
+    plexa::PlantModel& p = c.Plant;
+    p.NumStates = 1;
+    p.NumInputs = 1;
+    p.NumOutputs = 1;
+    p.InputNames[0] = plantName("u");
+    p.OutputNames[0] = plantName("y");
+    p.Frequency = hz;
+    p.A(0, 0) = -1.0 / tau;
+    p.B(0, 0) = 1.0 / tau;
+    p.C(0, 0) = 1.0;
+    c.Ports = {analogPort("AI0", zelk::Input, 1, 0), analogPort("AO0", zelk::Output, 10)};
+    c.PseudoPorts = {analogPseudo(true, 0, 0, -10.0f, 10.0f), analogPseudo(false, 1, 0, -10.0f, 10.0f)};
+    c.DiscretizationMethod = method;
+    c.InitialState[0] = x0;
+    return c;
+}
+
 } // namespace runtest

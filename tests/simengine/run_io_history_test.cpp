@@ -15,14 +15,13 @@ namespace {
 
 using namespace plexa;
 using namespace std::chrono_literals;
+using runtest::oneVolt;
 
 class QuietSink : public MessageSink {
 public:
     void info(std::string_view) override {}
     void critical(std::string_view) override {}
 };
-
-double oneVolt(int, double) noexcept { return 1.0; }
 
 RunTuning quietTuning()
 {
@@ -35,20 +34,7 @@ RunTuning quietTuning()
 // y = x, x' = u - x, u = 1 V on AI0.
 RunConfig lag(int hz)
 {
-    RunConfig c;
-    PlantModel& p = c.Plant;
-    p.NumStates = 1;
-    p.NumInputs = 1;
-    p.NumOutputs = 1;
-    p.InputNames[0] = runtest::plantName("u");
-    p.OutputNames[0] = runtest::plantName("y");
-    p.Frequency = hz;
-    p.A(0, 0) = -1.0;
-    p.B(0, 0) = 1.0;
-    p.C(0, 0) = 1.0;
-    c.Ports = {runtest::analogPort("AI0", zelk::Input, 1, 0), runtest::analogPort("AO0", zelk::Output, 10)};
-    c.PseudoPorts = {runtest::analogPseudo(true, 0, 0, -10.0f, 10.0f), runtest::analogPseudo(false, 1, 0, -10.0f, 10.0f)};
-    return c;
+    return runtest::firstOrderLag(hz, 1.0, 0.0, zelk::Forward);
 }
 
 zelk::IoSnapshot rowAt(std::int32_t timeMs)

@@ -30,6 +30,8 @@ namespace {
 
 using namespace plexa;
 using namespace std::chrono_literals;
+using runtest::firstOrderLag;
+using runtest::oneVolt;
 
 class RecordingSink : public MessageSink {
 public:
@@ -73,34 +75,11 @@ private:
     std::vector<std::string> m_timing;
 };
 
-double oneVolt(int, double) noexcept { return 1.0; }
-
 RunTuning quietTuning()
 {
     RunTuning t;
     t.AskRealTime = false;
     return t;
-}
-
-// y = x, x' = (u - x) / tau, u on AI0 through the pseudo port "u".
-RunConfig firstOrderLag(int hz, double tau, double x0, int method)
-{
-    RunConfig c;
-    PlantModel& p = c.Plant;
-    p.NumStates = 1;
-    p.NumInputs = 1;
-    p.NumOutputs = 1;
-    p.InputNames[0] = runtest::plantName("u");
-    p.OutputNames[0] = runtest::plantName("y");
-    p.Frequency = hz;
-    p.A(0, 0) = -1.0 / tau;
-    p.B(0, 0) = 1.0 / tau;
-    p.C(0, 0) = 1.0;
-    c.Ports = {runtest::analogPort("AI0", zelk::Input, 1, 0), runtest::analogPort("AO0", zelk::Output, 10)};
-    c.PseudoPorts = {runtest::analogPseudo(true, 0, 0, -10.0f, 10.0f), runtest::analogPseudo(false, 1, 0, -10.0f, 10.0f)};
-    c.DiscretizationMethod = method;
-    c.InitialState[0] = x0;
-    return c;
 }
 
 std::string tempPath(const std::string& name)
