@@ -295,27 +295,35 @@ std::uint8_t Engine::CallSavePlant(const char* fileName)
     return 1;
 }
 
-std::uint8_t Engine::CallLoadPlant(const char* fileName)
+template <typename Apply>
+std::uint8_t Engine::loadFile(Routine routine, const char* fileName, const std::string& what, Apply apply)
 {
     const std::string path = boundedString(fileName, MaxFileNameBytes);
     if (path.empty())
-        return refused(because("Cannot load a plant: no file name given"));
+        return refused(because("Cannot load " + what + ": no file name given"));
     {
         std::lock_guard lock(m_mutex);
-        if (!admitted(Routine::CallLoadPlant))
+        if (!admitted(routine))
             return 0;
     }
     std::lock_guard files(m_fileMutex);
     const auto file = readTextFile(path);
     std::lock_guard lock(m_mutex);
-    if (!admitted(Routine::CallLoadPlant)) // a run may have started while the file was read
+    if (!admitted(routine)) // a run may have started while the file was read
         return 0;
-    auto plant = file ? parsePlantFile(*file) : file.refusal();
-    if (!plant)
-        return refused(plant.refusal().under("Cannot load a plant from " + path));
-    m_plant = std::move(*plant);
-    note("Plant loaded from " + path + ": " + describe(*m_plant));
-    return 1;
+    return apply(file, path);
+}
+
+std::uint8_t Engine::CallLoadPlant(const char* fileName)
+{
+    return loadFile(Routine::CallLoadPlant, fileName, "a plant", [this](const auto& file, const std::string& path) {
+        auto plant = file ? parsePlantFile(*file) : file.refusal();
+        if (!plant)
+            return refused(plant.refusal().under("Cannot load a plant from " + path));
+        m_plant = std::move(*plant);
+        note("Plant loaded from " + path + ": " + describe(*m_plant));
+        return std::uint8_t{1};
+    });
 }
 
 // ---- run settings -------------------------------------------------------
@@ -444,26 +452,16 @@ std::uint8_t Engine::CallSavePorts(const char* fileName)
 
 std::uint8_t Engine::CallLoadPorts(const char* fileName)
 {
-    const std::string path = boundedString(fileName, MaxFileNameBytes);
-    if (path.empty())
-        return refused(because("Cannot load a port mapping: no file name given"));
-    {
-        std::lock_guard lock(m_mutex);
-        if (!admitted(Routine::CallLoadPorts))
-            return 0;
-    }
-    std::lock_guard files(m_fileMutex);
-    const auto file = readTextFile(path);
-    std::lock_guard lock(m_mutex);
-    if (!admitted(Routine::CallLoadPorts)) // a run may have started while the file was read
-        return 0;
-    auto map = file ? parsePortFile(*file, m_device) : file.refusal();
-    if (!map)
-        return refused(map.refusal().under("Cannot load a port mapping from " + path));
-    m_ports = std::move(*map);
-    note("Port mapping loaded from " + path + " (" + plural(static_cast<int>(m_ports.ports().size()), "pseudo port") +
-         ")");
-    return 1;
+    const auto apply = [this](const auto& file, const std::string& path) {
+        auto map = file ? parsePortFile(*file, m_device) : file.refusal();
+        if (!map)
+            return refused(map.refusal().under("Cannot load a port mapping from " + path));
+        m_ports = std::move(*map);
+        note("Port mapping loaded from " + path + " (" +
+             plural(static_cast<int>(m_ports.ports().size()), "pseudo port") + ")");
+        return std::uint8_t{1};
+    };
+    return loadFile(Routine::CallLoadPorts, fileName, "a port mapping", apply);
 }
 
 std::uint8_t Engine::CallGetPhysicalPortInfo(zelk::PhysicalPortInfo* info)

@@ -56,6 +56,11 @@ private:
     // the top of the routine and under the engine's lock; a refusal is posted.
     bool admitted(Routine routine);
     std::uint8_t setPlant(const Result<PlantModel>& plant, const char* form);
+    // A load of `what` from a file: admitted before the read and again after
+    // it, as a run may start meanwhile; `apply(file, path)` then parses and
+    // stores under both locks.
+    template <typename Apply>
+    std::uint8_t loadFile(Routine routine, const char* fileName, const std::string& what, Apply apply);
     // The one check behind CallIsReadyForExecution and CallStartExecution.
     Result<PreparedRun> prepareRun() const;
     void resetAll();
