@@ -72,6 +72,33 @@ inline void setName(zelk::FixedName& field, const char* name, bool terminated = 
         field.Bytes[n] = '\0';
 }
 
+// A pseudo port's record as the panel fills it in.
+inline zelk::PseudoPortSpec pseudoSpec(const char* name, const char* phy, bool input, bool binary)
+{
+    zelk::PseudoPortSpec s{};
+    setName(s.Name, name);
+    setName(s.PhyPortName, phy);
+    s.IsBinary = binary ? 1 : 0;
+    s.IsInput = input ? 1 : 0;
+    return s;
+}
+
+inline zelk::PseudoPortSpec digitalSpec(const char* name, const char* phy, bool input, int maxBit, int minBit)
+{
+    zelk::PseudoPortSpec s = pseudoSpec(name, phy, input, true);
+    s.BinaryMax = maxBit;
+    s.BinaryMin = minBit;
+    return s;
+}
+
+inline zelk::PseudoPortSpec analogSpec(const char* name, const char* phy, bool input, float hi, float lo)
+{
+    zelk::PseudoPortSpec s = pseudoSpec(name, phy, input, false);
+    s.AnalogMax = hi;
+    s.AnalogMin = lo;
+    return s;
+}
+
 inline std::string nameText(const zelk::FixedName& field)
 {
     return std::string(field.Bytes, strnlen(field.Bytes, sizeof field.Bytes));

@@ -268,18 +268,8 @@ TEST_F(Files, LoadingRefusesWhatIsNotARegularFile)
 
 TEST_F(Files, PortMapRoundTrip)
 {
-    zelk::PseudoPortSpec a{};
-    setName(a.Name, "u");
-    setName(a.PhyPortName, "AI0");
-    a.IsInput = 1;
-    a.AnalogMax = 9.99f;
-    a.AnalogMin = -0.1f;
-    zelk::PseudoPortSpec d{};
-    setName(d.Name, "bits \"x\"");
-    setName(d.PhyPortName, "DIO0");
-    d.IsBinary = 1;
-    d.BinaryMax = 15;
-    d.BinaryMin = 4;
+    zelk::PseudoPortSpec a = analogSpec("u", "AI0", true, 9.99f, -0.1f);
+    zelk::PseudoPortSpec d = digitalSpec("bits \"x\"", "DIO0", false, 15, 4);
     ASSERT_TRUE(CallAddPort(&a));
     ASSERT_TRUE(CallAddPort(&d));
     zelk::PseudoPortTable before{};

@@ -108,23 +108,9 @@ zelk::NonlinearPlant nonlinearPlant()
 
 void addPorts()
 {
-    zelk::PseudoPortSpec a{};
-    setName(a.Name, "valve");
-    setName(a.PhyPortName, "AI0");
-    a.IsInput = 1;
-    a.AnalogMax = 9.99f;
-    a.AnalogMin = -0.1f;
-    zelk::PseudoPortSpec d{};
-    setName(d.Name, "bits \"x\"");
-    setName(d.PhyPortName, "DIO0");
-    d.IsBinary = 1;
-    d.BinaryMax = 15;
-    d.BinaryMin = 4;
-    zelk::PseudoPortSpec o{};
-    setName(o.Name, "level");
-    setName(o.PhyPortName, "AO1");
-    o.AnalogMax = 5.0f;
-    o.AnalogMin = 0.0f;
+    zelk::PseudoPortSpec a = analogSpec("valve", "AI0", true, 9.99f, -0.1f);
+    zelk::PseudoPortSpec d = digitalSpec("bits \"x\"", "DIO0", false, 15, 4);
+    zelk::PseudoPortSpec o = analogSpec("level", "AO1", false, 5.0f, 0.0f);
     for (auto* spec : {&a, &d, &o})
         ASSERT_TRUE(CallAddPort(spec));
 }

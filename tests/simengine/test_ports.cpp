@@ -20,32 +20,6 @@ zelk::PhysicalPortInfo portInfo()
     return info;
 }
 
-zelk::PseudoPortSpec pseudo(const char* name, const char* phy, bool input, bool binary)
-{
-    zelk::PseudoPortSpec s{};
-    setName(s.Name, name);
-    setName(s.PhyPortName, phy);
-    s.IsBinary = binary ? 1 : 0;
-    s.IsInput = input ? 1 : 0;
-    return s;
-}
-
-zelk::PseudoPortSpec digital(const char* name, const char* phy, bool input, int maxBit, int minBit)
-{
-    zelk::PseudoPortSpec s = pseudo(name, phy, input, true);
-    s.BinaryMax = maxBit;
-    s.BinaryMin = minBit;
-    return s;
-}
-
-zelk::PseudoPortSpec analog(const char* name, const char* phy, bool input, float hi, float lo)
-{
-    zelk::PseudoPortSpec s = pseudo(name, phy, input, false);
-    s.AnalogMax = hi;
-    s.AnalogMin = lo;
-    return s;
-}
-
 zelk::PseudoPortTable ports()
 {
     zelk::PseudoPortTable t{};
@@ -105,8 +79,8 @@ TEST_F(Ports, ScheduleShowsInThePortInfoAndRefusesBadRequests)
 
 TEST_F(Ports, AcceptedPortsAreListedTidy)
 {
-    auto in = digital("p1", "DIO0", true, 7, 0);
-    auto out = analog("volts", "AO0", false, 10, -10);
+    auto in = digitalSpec("p1", "DIO0", true, 7, 0);
+    auto out = analogSpec("volts", "AO0", false, 10, -10);
     setName(out.Name, "volts", false); // bare, space padded
     out.BinaryMax = 99;                // the unused pair comes back zero
     out.IsInput = 0;
@@ -133,7 +107,7 @@ class PortRefusals : public Ports, public ::testing::WithParamInterface<RefusedP
 
 TEST_P(PortRefusals, RefusedWithOneCriticalMessage)
 {
-    auto first = analog("taken", "AI0", true, 1, -1);
+    auto first = analogSpec("taken", "AI0", true, 1, -1);
     ASSERT_TRUE(CallAddPort(&first));
     drainInfo();
     auto spec = GetParam().Spec;
@@ -146,36 +120,36 @@ TEST_P(PortRefusals, RefusedWithOneCriticalMessage)
 INSTANTIATE_TEST_SUITE_P(
     Checks, PortRefusals,
     ::testing::Values(
-        RefusedPort{"EmptyName", analog("", "AI1", true, 1, 0)},
-        RefusedPort{"BlankName", analog("    ", "AI1", true, 1, 0)},
-        RefusedPort{"NameInUse", analog("taken", "AI1", true, 1, 0)},
-        RefusedPort{"NameInUseWithTrailingSpaces", analog("taken  ", "AI1", true, 1, 0)},
-        RefusedPort{"UnknownPhysicalPort", analog("a", "AI7", true, 1, 0)},
-        RefusedPort{"DigitalOnAnalogPort", digital("a", "AI1", true, 1, 0)},
-        RefusedPort{"AnalogOnDigitalPort", analog("a", "DIO0", true, 1, 0)},
-        RefusedPort{"InputOnOutputPort", analog("a", "AO1", true, 1, 0)},
-        RefusedPort{"OutputOnInputPort", digital("a", "DI0", false, 1, 0)},
-        RefusedPort{"BitBeyondWidth", digital("a", "DO0", false, 8, 0)},
-        RefusedPort{"NegativeBit", digital("a", "DIO0", true, 3, -1)},
-        RefusedPort{"BitsReversed", digital("a", "DIO0", true, 2, 5)},
-        RefusedPort{"VoltsAboveRange", analog("a", "AI1", true, 10.5f, 0)},
-        RefusedPort{"VoltsBelowRange", analog("a", "AO1", false, 0, -11)},
-        RefusedPort{"VoltsReversed", analog("a", "AI1", true, -1, 1)},
-        RefusedPort{"VoltsNotANumber", analog("a", "AI1", true, std::numeric_limits<float>::quiet_NaN(), 0)}),
+        RefusedPort{"EmptyName", analogSpec("", "AI1", true, 1, 0)},
+        RefusedPort{"BlankName", analogSpec("    ", "AI1", true, 1, 0)},
+        RefusedPort{"NameInUse", analogSpec("taken", "AI1", true, 1, 0)},
+        RefusedPort{"NameInUseWithTrailingSpaces", analogSpec("taken  ", "AI1", true, 1, 0)},
+        RefusedPort{"UnknownPhysicalPort", analogSpec("a", "AI7", true, 1, 0)},
+        RefusedPort{"DigitalOnAnalogPort", digitalSpec("a", "AI1", true, 1, 0)},
+        RefusedPort{"AnalogOnDigitalPort", analogSpec("a", "DIO0", true, 1, 0)},
+        RefusedPort{"InputOnOutputPort", analogSpec("a", "AO1", true, 1, 0)},
+        RefusedPort{"OutputOnInputPort", digitalSpec("a", "DI0", false, 1, 0)},
+        RefusedPort{"BitBeyondWidth", digitalSpec("a", "DO0", false, 8, 0)},
+        RefusedPort{"NegativeBit", digitalSpec("a", "DIO0", true, 3, -1)},
+        RefusedPort{"BitsReversed", digitalSpec("a", "DIO0", true, 2, 5)},
+        RefusedPort{"VoltsAboveRange", analogSpec("a", "AI1", true, 10.5f, 0)},
+        RefusedPort{"VoltsBelowRange", analogSpec("a", "AO1", false, 0, -11)},
+        RefusedPort{"VoltsReversed", analogSpec("a", "AI1", true, -1, 1)},
+        RefusedPort{"VoltsNotANumber", analogSpec("a", "AI1", true, std::numeric_limits<float>::quiet_NaN(), 0)}),
     [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(Ports, BidirectionalPortTakesBothDirectionsAndTheTableStopsAt32)
 {
-    auto in = digital("in", "DIO0", true, 7, 0);
-    auto out = digital("out", "DIO0", false, 15, 8);
+    auto in = digitalSpec("in", "DIO0", true, 7, 0);
+    auto out = digitalSpec("out", "DIO0", false, 15, 8);
     ASSERT_TRUE(CallAddPort(&in));
     ASSERT_TRUE(CallAddPort(&out));
     for (int i = 2; i < zelk::MaxPorts; ++i) {
-        auto p = analog(("a" + std::to_string(i)).c_str(), "AO3", false, 1, 0);
+        auto p = analogSpec(("a" + std::to_string(i)).c_str(), "AO3", false, 1, 0);
         ASSERT_TRUE(CallAddPort(&p)) << i;
     }
     drainInfo();
-    auto extra = analog("extra", "AO3", false, 1, 0);
+    auto extra = analogSpec("extra", "AO3", false, 1, 0);
     EXPECT_EQ(CallAddPort(&extra), 0);
     EXPECT_EQ(drainCritical().size(), 1u);
     EXPECT_EQ(ports().PortCount, 32);
@@ -183,8 +157,8 @@ TEST_F(Ports, BidirectionalPortTakesBothDirectionsAndTheTableStopsAt32)
 
 TEST_F(Ports, RemoveAndClear)
 {
-    auto a = analog("a", "AI0", true, 1, 0);
-    auto b = analog("b", "AI1", true, 1, 0);
+    auto a = analogSpec("a", "AI0", true, 1, 0);
+    auto b = analogSpec("b", "AI1", true, 1, 0);
     ASSERT_TRUE(CallAddPort(&a));
     ASSERT_TRUE(CallAddPort(&b));
     drainInfo();
@@ -290,7 +264,7 @@ TEST_F(Ports, RoutinesRefusedDuringARunSayWhatAndChangeNothing)
     setName(plant.InputNames[0], "u");
     setName(plant.OutputNames[0], "y");
     ASSERT_TRUE(CallSetPlantStateSpace(&plant));
-    auto port = analog("u", "AI0", true, 1, -1);
+    auto port = analogSpec("u", "AI0", true, 1, -1);
     ASSERT_TRUE(CallAddPort(&port));
 
     CallRequestIOUpdate();
@@ -311,7 +285,7 @@ TEST_F(Ports, RoutinesRefusedDuringARunSayWhatAndChangeNothing)
     auto tfMatrix = std::make_unique<zelk::TfMatrixPlant>();
     auto zpkMatrix = std::make_unique<zelk::ZpkMatrixPlant>();
     auto nonlinear = std::make_unique<zelk::NonlinearPlant>();
-    auto other = analog("v", "AI1", true, 1, -1);
+    auto other = analogSpec("v", "AI1", true, 1, -1);
     const struct {
         const char* Action;
         std::function<std::uint8_t()> Call;
