@@ -252,9 +252,11 @@ struct Runner::Impl {
         const std::int64_t periodNs = NsPerSecond / f;
         // Never spin a whole period: a real-time thread that never sleeps
         // is throttled by the kernel for tens of milliseconds each second.
-        const std::int64_t window = periodNs <= tuning.ShortPeriod.count()
-                                        ? std::min<std::int64_t>(tuning.SpinWindow.count(), periodNs / 2)
-                                        : 0;
+        std::int64_t window = periodNs <= tuning.ShortPeriod.count()
+                                  ? std::min<std::int64_t>(tuning.SpinWindow.count(), periodNs / 2)
+                                  : 0;
+        if (tuning.SizeSpin)
+            window = std::min(window, static_cast<std::int64_t>(tuning.SpinBudget * static_cast<double>(periodNs)));
         spin.reset(window, tuning.SpinMargin.count(), tuning.SizeSpin);
         std::int64_t t0 = monotonicNs();
         std::int64_t lastReportNs = t0 - NsPerSecond;

@@ -47,11 +47,15 @@ struct RunTuning {
     // For periods up to ShortPeriod the thread sleeps until a spin before
     // each deadline and spins the rest; longer periods only sleep. The spin
     // is at most SpinWindow (and half a period); with SizeSpin it is the
-    // wake-up overshoot measured so far plus SpinMargin (lateness.h).
+    // wake-up overshoot measured so far plus SpinMargin (lateness.h), and
+    // at most SpinBudget of the period: a machine whose sleeps overshoot by
+    // tens of microseconds then wakes as precisely as its own timers allow
+    // instead of burning a tenth of a core to beat them.
     std::chrono::nanoseconds ShortPeriod = std::chrono::microseconds(2000);
     std::chrono::nanoseconds SpinWindow = std::chrono::microseconds(80);
     bool SizeSpin = true;
     std::chrono::nanoseconds SpinMargin = std::chrono::microseconds(3);
+    double SpinBudget = 0.005; // of the period: 5 us at 1 kHz, 0.25 us at 20 kHz
     bool AskRealTime = true; // SCHED_FIFO when the system grants it
     int RealTimePriority = 80;
     bool LockMemory = true;  // mlockall for the length of the run, when allowed
