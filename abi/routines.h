@@ -79,6 +79,33 @@ namespace zelk {
 inline constexpr int IoHistoryMaxRowsPerSecond = 2000;
 }
 
+namespace zelk {
+
+// Every routine, then every extension, in list order: the one name of each
+// that the loader's table, the engine's rules and the tests' fake share.
+enum class Routine : int {
+#define ZELK_ROUTINE_ID(result, name, params, args) name,
+    ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_ID)
+    ZELK_ENGINE_EXTENSIONS(ZELK_ROUTINE_ID)
+#undef ZELK_ROUTINE_ID
+};
+
+// The name the library exports the routine under.
+constexpr const char* routineName(Routine routine) noexcept
+{
+    switch (routine) {
+#define ZELK_ROUTINE_NAME(result, name, params, args) \
+    case Routine::name:                               \
+        return #name;
+        ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_NAME)
+        ZELK_ENGINE_EXTENSIONS(ZELK_ROUTINE_NAME)
+#undef ZELK_ROUTINE_NAME
+    }
+    return "?";
+}
+
+} // namespace zelk
+
 #define ZELK_COUNT_ROUTINE(result, name, params, args) +1
 inline constexpr int EngineRoutineCount = 0 ZELK_ENGINE_ROUTINES(ZELK_COUNT_ROUTINE);
 #undef ZELK_COUNT_ROUTINE

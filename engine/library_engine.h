@@ -58,18 +58,11 @@ public:
 private:
     LibraryEngine() = default;
 
-    enum class Routine {
-#define ZELK_ROUTINE_ID(result, name, params, args) name,
-        ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_ID)
-#undef ZELK_ROUTINE_ID
-        Count
-    };
-
     // Looks every routine up; the names of those the library lacks.
     QStringList resolveAll();
 
     QLibrary m_library;
-    std::array<QFunctionPointer, static_cast<std::size_t>(Routine::Count)> m_routines{};
+    std::array<QFunctionPointer, EngineRoutineCount> m_routines{}; // by Routine; extensions apart
     QFunctionPointer m_fetchIOHistory = nullptr;
 };
 

@@ -9,11 +9,7 @@
 
 namespace plexa {
 
-enum class Routine : int {
-#define PLEXA_ROUTINE_ENUM(result, name, params, args) name,
-    ZELK_ENGINE_ROUTINES(PLEXA_ROUTINE_ENUM)
-#undef PLEXA_ROUTINE_ENUM
-};
+using zelk::Routine;
 
 // The engine's states as bits of a mask.
 enum EngineState : unsigned {

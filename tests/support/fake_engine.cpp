@@ -1,24 +1,11 @@
 #include "tests/support/fake_engine.h"
 
-namespace zelk::test {
-
-const char* routineName(Routine routine)
-{
-    switch (routine) {
-#define ZELK_ROUTINE_NAME(result, name, params, args) \
-    case Routine::name:                                 \
-        return #name;
-        ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_NAME)
-        ZELK_ENGINE_EXTENSIONS(ZELK_ROUTINE_NAME)
-#undef ZELK_ROUTINE_NAME
-    }
-    return "?";
-}
-
-char* toString(Routine routine)
+char* zelk::toString(Routine routine)
 {
     return qstrdup(routineName(routine));
 }
+
+namespace zelk::test {
 
 RoutineList FakeEngine::routines() const
 {

@@ -22,20 +22,16 @@
 #include <optional>
 #include <vector>
 
-namespace zelk::test {
-
-enum class Routine {
-#define ZELK_ROUTINE_ID(result, name, params, args) name,
-    ZELK_ENGINE_ROUTINES(ZELK_ROUTINE_ID)
-    ZELK_ENGINE_EXTENSIONS(ZELK_ROUTINE_ID)
-#undef ZELK_ROUTINE_ID
-};
-using RoutineList = QList<Routine>;
-
-// The routine's name as the library exports it.
-const char* routineName(Routine routine);
+namespace zelk {
 // How QCOMPARE shows a routine (found by argument-dependent lookup).
 char* toString(Routine routine);
+} // namespace zelk
+
+namespace zelk::test {
+
+using zelk::Routine;
+using zelk::routineName;
+using RoutineList = QList<Routine>;
 
 struct EngineCall {
     Routine routine = Routine::InitDll;
@@ -126,4 +122,4 @@ private:
 
 } // namespace zelk::test
 
-Q_DECLARE_METATYPE(zelk::test::Routine)
+Q_DECLARE_METATYPE(zelk::Routine)
