@@ -4,7 +4,9 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev libeigen3-dev libgtest-dev libbenchmark-dev
           libgl-dev fonts-dejavu-core pkg-config libmodbus-dev mbpoll rt-tests
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file lintian
+          libzip-dev libpugixml-dev clang libclang-rt-14-dev
+          python3 python3-numpy python3-pytest python3-scipy python3-pymodbus python3-serial-asyncio)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
