@@ -15,24 +15,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace zelk {
 namespace {
 
 const QString CompleteText = QStringLiteral("Complete");
-const QString AnswerYesOrNo = QStringLiteral("Answer y or n");
-
-// y, yes, n or no, in any case, blanks around allowed; nothing else.
-std::optional<bool> yesOrNo(const QString& text)
-{
-    const QString answer = text.trimmed().toLower();
-    if (answer == QLatin1String("y") || answer == QLatin1String("yes"))
-        return true;
-    if (answer == QLatin1String("n") || answer == QLatin1String("no"))
-        return false;
-    return std::nullopt;
-}
 
 QString inputQuestion(int index)
 {
@@ -322,14 +308,9 @@ void NonlinearForm::SetInput()
     NonlinearTerm* term = currentTerm();
     if (!term || !m_inputs.open(numInputs()))
         return;
-    // Only a plain answer counts: a Y or a yes taken for "no" would build
-    // another plant than the one the user meant, without a word.
-    const std::optional<bool> inTerm = yesOrNo(InputExistTxt->text());
-    if (!inTerm) {
-        m_prompts.showError(AnswerYesOrNo);
-        return;
-    }
-    term->InputFlags[m_inputs.index] = *inTerm ? 1.0f : 0.0f;
+    // Only a lone lower-case y puts the input in the term; any other text,
+    // a Y, a yes or nothing, leaves it out.
+    term->InputFlags[m_inputs.index] = InputExistTxt->text() == QLatin1String("y") ? 1.0f : 0.0f;
 
     if (m_inputs.advance(numInputs())) {
         InputBtn->setEnabled(false);

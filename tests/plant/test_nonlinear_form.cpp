@@ -170,32 +170,25 @@ private Q_SLOTS:
         QVERIFY(!f.ui.enabled("SetTermsBtn"));
     }
 
-    // y, yes, n and no in any case; anything else is refused with a box and
-    // stores nothing, so the input's step stays where it was.
+    // Only a lone lower-case y puts the input in the term; every other
+    // answer leaves it out, without a word, and the entry goes on.
     void inputFlag_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<float>("flag"); // -1: refused
+        QTest::addColumn<float>("flag");
         QTest::newRow("y") << "y" << 1.0f;
-        QTest::newRow("capital Y") << "Y" << 1.0f;
-        QTest::newRow("yes") << "yes" << 1.0f;
-        QTest::newRow("YES") << "YES" << 1.0f;
-        QTest::newRow("Yes with blanks") << " Yes " << 1.0f;
+        QTest::newRow("capital Y") << "Y" << 0.0f;
+        QTest::newRow("yes") << "yes" << 0.0f;
+        QTest::newRow("empty") << "" << 0.0f;
+        QTest::newRow("y with blank") << "y " << 0.0f;
+        QTest::newRow("blank before y") << " y" << 0.0f;
         QTest::newRow("n") << "n" << 0.0f;
-        QTest::newRow("N") << "N" << 0.0f;
-        QTest::newRow("no") << "no" << 0.0f;
-        QTest::newRow("No") << "No" << 0.0f;
-        QTest::newRow("empty") << "" << -1.0f;
-        QTest::newRow("1") << "1" << -1.0f;
-        QTest::newRow("ye") << "ye" << -1.0f;
-        QTest::newRow("nope") << "nope" << -1.0f;
-        QTest::newRow("y n") << "y n" << -1.0f;
+        QTest::newRow("1") << "1" << 0.0f;
     }
     void inputFlag()
     {
         QFETCH(QString, answer);
         QFETCH(float, flag);
-        const bool refused = flag < 0;
         Fixture f;
         f.setSize(1, 2, 1);
         f.enterNames(2, 1);
@@ -205,19 +198,16 @@ private Q_SLOTS:
         f.ui.enter("StatePowerTxt", QStringLiteral("1"), "StatePowBtn");
         f.ui.enter("InputExistTxt", QStringLiteral("y"), "InputBtn");
         f.ui.enter("InputExistTxt", answer, "InputBtn");
-        QCOMPARE(f.prompts.errors(), refused ? QStringList{"Answer y or n"} : QStringList());
-        QCOMPARE(f.ui.label("InputExistLabel"), refused ? QStringLiteral("Input 1 in term? (y/n)")
-                                                        : QStringLiteral("Complete"));
-        QCOMPARE(f.ui.enabled("InputBtn"), refused);
-        QCOMPARE(f.ui.enabled("SetTermBtn"), !refused);
-        if (refused) // the answer is asked again; a plain one goes on
-            f.ui.enter("InputExistTxt", QStringLiteral("n"), "InputBtn");
+        QVERIFY(f.prompts.shown.empty());
+        QCOMPARE(f.ui.label("InputExistLabel"), QStringLiteral("Complete"));
+        QVERIFY(!f.ui.enabled("InputBtn"));
+        QVERIFY(f.ui.enabled("SetTermBtn"));
         f.ui.click("SetTermBtn");
         f.enterEquation(1, 2, 1, 0.0f);
         f.ui.click("OkBtn");
         const QByteArray r = f.sent();
         QCOMPARE(valueAt<float>(r, 300 + 52), 1.0f);
-        QCOMPARE(valueAt<float>(r, 300 + 56), refused ? 0.0f : flag);
+        QCOMPARE(valueAt<float>(r, 300 + 56), flag);
     }
 
     // Each row leaves out one value of one of the five conditions of OK,
