@@ -129,14 +129,30 @@ int word(const std::uint8_t* pdu, int at)
     return (pdu[at] << 8) | pdu[at + 1];
 }
 
-// The byte count of a multiple write must match its item count; the
-// library would otherwise take the missing values from stale buffer bytes.
-bool byteCountMatches(const std::uint8_t* pdu)
+bool countWithin(int count, int limit)
+{
+    return count >= 1 && count <= limit;
+}
+
+// The item counts within the protocol's limits and the byte count of a
+// multiple write matching its item count. The library answers a bad count
+// only after sleeping its response timeout and then flushes the socket,
+// dropping the requests behind it; a bad byte count it would fill from
+// stale buffer bytes.
+bool countsValid(const std::uint8_t* pdu)
 {
     switch (pdu[0]) {
-    case MODBUS_FC_WRITE_MULTIPLE_COILS: return pdu[5] == (word(pdu, 3) + 7) / 8;
-    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS: return pdu[5] == 2 * word(pdu, 3);
-    case MODBUS_FC_WRITE_AND_READ_REGISTERS: return pdu[9] == 2 * word(pdu, 7);
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS: return countWithin(word(pdu, 3), MODBUS_MAX_READ_BITS);
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS: return countWithin(word(pdu, 3), MODBUS_MAX_READ_REGISTERS);
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+        return countWithin(word(pdu, 3), MODBUS_MAX_WRITE_BITS) && pdu[5] == (word(pdu, 3) + 7) / 8;
+    case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+        return countWithin(word(pdu, 3), MODBUS_MAX_WRITE_REGISTERS) && pdu[5] == 2 * word(pdu, 3);
+    case MODBUS_FC_WRITE_AND_READ_REGISTERS:
+        return countWithin(word(pdu, 3), MODBUS_MAX_WR_READ_REGISTERS) &&
+               countWithin(word(pdu, 7), MODBUS_MAX_WR_WRITE_REGISTERS) && pdu[9] == 2 * word(pdu, 7);
     default: return true;
     }
 }
@@ -362,7 +378,7 @@ struct ModbusDevice::Impl {
                    modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_FUNCTION) >= 0;
         if (length != held)
             return false;
-        if (!byteCountMatches(pdu))
+        if (!countsValid(pdu))
             return modbus_reply_exception(ctx, req, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE) >= 0;
 
         // A request is answered from the client's own copy of the tables,
@@ -383,10 +399,15 @@ struct ModbusDevice::Impl {
         setOption(fd, IPPROTO_TCP, TCP_CORK, 1);
         int sent = 0;
         if (touched.ReadsFirst) {
+            // The library changes the shared register itself, so what it
+            // changed goes to the plant whether or not the reply went out.
             std::lock_guard lock(mapMutex);
             refreshOutputs();
+            const int r = touched.FirstRegister;
+            const bool inMap = r < modbusmap::HoldingRegisters;
+            const std::uint16_t before = inMap ? map->tab_registers[r] : 0;
             sent = modbus_reply(ctx, req, n, map);
-            if (sent > ExceptionReplyLength)
+            if (sent > ExceptionReplyLength || (inMap && map->tab_registers[r] != before))
                 takeWrite(touched, *map);
         } else {
             {

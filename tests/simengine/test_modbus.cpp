@@ -362,6 +362,122 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"device_identification", {0x2B, 0x0E, 1, 0}, IllegalFunction}),
     [](const auto& row) { return std::string(row.param.Name); });
 
+// A bad item count behind which the client has already sent its next
+// request: both are answered at once, in order (the library on its own
+// sleeps half a second over the bad count, then drops what follows it).
+struct PipelinedBadCount {
+    const char* Name;
+    std::vector<std::uint8_t> Pdu;
+};
+
+class ModbusBadCounts : public ModbusEngine, public ::testing::WithParamInterface<PipelinedBadCount> {};
+
+namespace {
+
+std::vector<std::uint8_t> frame(std::uint16_t transaction, const std::vector<std::uint8_t>& pdu)
+{
+    const auto length = static_cast<std::uint16_t>(pdu.size() + 1);
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction),
+                                    0, 0, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 1};
+    bytes.insert(bytes.end(), pdu.begin(), pdu.end());
+    return bytes;
+}
+
+std::vector<std::uint8_t> writeCoils1969()
+{
+    std::vector<std::uint8_t> pdu{0x0F, 0, 0, 0x07, 0xB1, 247};
+    pdu.resize(pdu.size() + 247, 0);
+    return pdu;
+}
+
+} // namespace
+
+TEST_P(ModbusBadCounts, AreRefusedAtOnceAndTheNextRequestIsAnswered)
+{
+    const int fd = rawSocket(m_port);
+    ASSERT_GE(fd, 0);
+    const PipelinedBadCount& bad = GetParam();
+    std::vector<std::uint8_t> bytes = frame(1, bad.Pdu);
+    const std::vector<std::uint8_t> next = frame(2, {0x03, 0, 0, 0, 2}); // AI0's registers
+    bytes.insert(bytes.end(), next.begin(), next.end());
+    const std::vector<std::uint8_t> expected{0, 1, 0, 0, 0, 3, 1, static_cast<std::uint8_t>(bad.Pdu[0] | 0x80),
+                                             MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE,
+                                             0, 2, 0, 0, 0, 7, 1, 0x03, 4, 0, 0, 0, 0};
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    std::vector<std::uint8_t> got;
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() - sent < 2s) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        std::uint8_t buf[64];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    const auto took = std::chrono::steady_clock::now() - sent;
+    close(fd);
+    EXPECT_EQ(got, expected);
+    // A few ms on loopback; the bound leaves room for the sanitizers.
+    EXPECT_LT(took, 100ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModbusBadCounts,
+    ::testing::Values(
+        PipelinedBadCount{"read_coils_0", {0x01, 0, 0, 0, 0}},
+        PipelinedBadCount{"read_coils_2001", {0x01, 0, 0, 0x07, 0xD1}},
+        PipelinedBadCount{"read_discrete_0", {0x02, 0, 0, 0, 0}},
+        PipelinedBadCount{"read_discrete_2001", {0x02, 0, 0, 0x07, 0xD1}},
+        PipelinedBadCount{"read_holding_0", {0x03, 0, 0, 0, 0}},
+        PipelinedBadCount{"read_holding_126", {0x03, 0, 0, 0, 126}},
+        PipelinedBadCount{"read_inputs_0", {0x04, 0, 0, 0, 0}},
+        PipelinedBadCount{"read_inputs_126", {0x04, 0, 0, 0, 126}},
+        PipelinedBadCount{"write_coils_0", {0x0F, 0, 0, 0, 0, 0}},
+        PipelinedBadCount{"write_coils_1969", writeCoils1969()},
+        PipelinedBadCount{"write_registers_0", {0x10, 0, 0, 0, 0, 0}},
+        PipelinedBadCount{"write_read_reading_0", {0x17, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0x41, 0x20}},
+        PipelinedBadCount{"write_read_reading_126", {0x17, 0, 0, 0, 126, 0, 0, 0, 1, 2, 0x41, 0x20}},
+        PipelinedBadCount{"write_read_writing_0", {0x17, 0, 0, 0, 1, 0, 0, 0, 0, 0}}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+// The library applies a mask write to the shared registers before its
+// reply goes out; a client that resets the connection at once makes that
+// reply fail, and the plant must still see what the registers now hold.
+TEST_F(ModbusEngine, AMaskWriteWhoseReplyCannotBeSentStillReachesThePlant)
+{
+    setGainPlantAndPorts();
+    CallStartExecution();
+    Client fresh(m_port);
+    ASSERT_TRUE(fresh);
+    // AI0 = 10 V by its high word (10.0f is 0x41200000), then back to 0 V,
+    // a few times so that some replies meet the reset.
+    for (int round = 0; round < 6; ++round) {
+        const std::uint8_t orMask = round % 2 == 0 ? 0x20 : 0x00;
+        const int fd = rawSocket(m_port);
+        ASSERT_GE(fd, 0);
+        const auto request = frame(1, {0x16, 0, 0, 0, 0, static_cast<std::uint8_t>(orMask == 0 ? 0 : 0x41), orMask});
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+
+        const float volts = orMask == 0 ? 0.0f : 10.0f;
+        std::uint16_t held[2]{};
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < end &&
+               (modbus_read_registers(fresh.get(), 0, 2, held) != 2 ||
+                held[0] != (orMask == 0 ? 0 : 0x4120)))
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(held[0], orMask == 0 ? 0 : 0x4120) << "round " << round;
+        // y = 2 u, limited to AO0's 10 V.
+        EXPECT_TRUE(waitFor(fresh, [volts](const auto& out) { return out.Ao[0] == volts; }))
+            << "round " << round << ": the registers hold " << volts << " V, the plant does not see it";
+    }
+}
+
 TEST_F(ModbusEngine, OutputTablesHaveNoWriteAndUnitIdsAreIgnored)
 {
     Client client(m_port);
