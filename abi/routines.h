@@ -72,12 +72,49 @@
 // wrote. The engine may thin the steps to at most IoHistoryMaxRowsPerSecond
 // rows a second of run time, each row keeping its step's time; rows it had
 // to drop show as a jump in TimeMs before the next row.
-#define ZELK_ENGINE_EXTENSIONS(X) \
-    X(std::int32_t, CallFetchIOHistory, (zelk::IoSnapshot * rows, std::int32_t maxRows), (rows, maxRows))
+//
+// CallSetTestSignal sets what a test-signal input of the device carries
+// from the next step on, also during a run: `kind` is a TestSignalKind and
+// `params` its `count` parameters in the order listed there (volts for
+// analog levels, the bits as a whole number for a digital input). A bad
+// port, kind, count or value is refused with a critical message saying
+// which, and nothing changes.
+//
+// CallGetTestSignal reads what `port` carries: its kind into `*kind` and at
+// most `maxCount` of its parameters into `params`. It returns the kind's
+// number of parameters, or -1 when the port carries no test signal (an
+// output, a device without test signals, a name the device lacks).
+#define ZELK_ENGINE_EXTENSIONS(X)                                                                  \
+    X(std::int32_t, CallFetchIOHistory, (zelk::IoSnapshot * rows, std::int32_t maxRows), (rows, maxRows)) \
+    X(std::uint8_t, CallSetTestSignal,                                                             \
+      (const char* port, std::int32_t kind, const float* params, std::int32_t count),              \
+      (port, kind, params, count))                                                                 \
+    X(std::int32_t, CallGetTestSignal,                                                             \
+      (const char* port, std::int32_t* kind, float* params, std::int32_t maxCount),                \
+      (port, kind, params, maxCount))
 
 namespace zelk {
 inline constexpr int IoHistoryMaxRowsPerSecond = 2000;
+
+// The kinds of test signal, by code, with their parameters in order:
+//   Constant  value
+//   Step      time (s), value before, value after
+//   Ramp      start time (s), slope per second, from, to
+//   Sine      amplitude, frequency (Hz), phase (rad), offset
+//   Square    amplitude, frequency (Hz), duty (0 to 1), offset
+//   Counter   none: the whole seconds since the start, modulo 2^width
+//             (digital inputs only)
+enum class TestSignalKind : std::int32_t { Constant, Step, Ramp, Sine, Square, Counter };
+inline constexpr int TestSignalKindCount = 6;
+inline constexpr int TestSignalMaxParams = 4;
+
+// How many parameters a kind takes; -1 for a code that is no kind.
+constexpr int testSignalParamCount(std::int32_t kind) noexcept
+{
+    constexpr int counts[TestSignalKindCount] = {1, 3, 4, 4, 4, 0};
+    return kind >= 0 && kind < TestSignalKindCount ? counts[kind] : -1;
 }
+} // namespace zelk
 
 namespace zelk {
 

@@ -18,9 +18,23 @@ public:
 #undef ZELK_DECLARE_ROUTINE
 
     // Optional routines (abi/routines.h's extensions): an engine without one
-    // answers false here, and the routine then does nothing and returns 0.
+    // answers false here, and the routine then does nothing and returns 0
+    // (-1 for CallGetTestSignal: no signal).
     virtual bool hasIOHistory() { return false; }
     virtual std::int32_t CallFetchIOHistory(IoSnapshot* /*rows*/, std::int32_t /*maxRows*/) { return 0; }
+    // Both test-signal routines, or neither: setting a signal the panel
+    // cannot read back would leave it showing what the engine does not hold.
+    virtual bool hasTestSignals() { return false; }
+    virtual std::uint8_t CallSetTestSignal(const char* /*port*/, std::int32_t /*kind*/, const float* /*params*/,
+                                           std::int32_t /*count*/)
+    {
+        return 0;
+    }
+    virtual std::int32_t CallGetTestSignal(const char* /*port*/, std::int32_t* /*kind*/, float* /*params*/,
+                                           std::int32_t /*maxCount*/)
+    {
+        return -1;
+    }
 };
 
 } // namespace zelk

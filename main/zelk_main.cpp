@@ -14,6 +14,7 @@
 #include "settings/pseudo_port_form.h"
 #include "settings/schedule_port_form.h"
 #include "settings/set_dmethod_form.h"
+#include "settings/test_signal_form.h"
 #include "trend/io_trend_form.h"
 #include "trend/trend_feed.h"
 
@@ -94,6 +95,17 @@ void ZelkMain::showIoTrend()
     m_ioTrendForm->show();
     m_ioTrendForm->raise();
     m_ioTrendForm->activateWindow();
+}
+
+void ZelkMain::showTestSignals()
+{
+    if (!m_testSignalForm)
+        m_testSignalForm = new TestSignalForm(m_engine, m_prompts, this);
+    if (m_testSignalForm->isVisible())
+        m_testSignalForm->refresh();
+    m_testSignalForm->show();
+    m_testSignalForm->raise();
+    m_testSignalForm->activateWindow();
 }
 
 void ZelkMain::buildControls()
@@ -308,7 +320,9 @@ void ZelkMain::buildMenus()
              {"IsReadyAction", "Is &Ready", {}, &ZelkMain::onIsReady},
              {"UpdateIOAction", "&Update IO", {}, &ZelkMain::onRequestIOUpdate}});
     addMenu("ViewMenu", QStringLiteral("&View"),
-            {{"IoTrendAction", "IO &Trend", QKeySequence(Qt::CTRL | Qt::Key_T), &ZelkMain::showIoTrend}});
+            {{"IoTrendAction", "IO &Trend", QKeySequence(Qt::CTRL | Qt::Key_T), &ZelkMain::showIoTrend},
+             {"TestSignalsAction", "Test &Signals", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+              &ZelkMain::showTestSignals}});
     addMenu("HelpMenu", QStringLiteral("&Help"),
             {{"GettingStartedAction", "&Getting Started", QKeySequence(Qt::Key_F1), &ZelkMain::onGettingStarted},
              {"AboutAction", "&About", {}, &ZelkMain::onAbout}});

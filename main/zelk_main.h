@@ -46,6 +46,7 @@ class SchedulePortForm;
 class GettingStartedForm;
 class IoTrendForm;
 class TrendFeed;
+class TestSignalForm;
 
 class ZelkMain : public QMainWindow {
     Q_OBJECT
@@ -79,11 +80,16 @@ public:
 
     // The window "IO Trend", null until first shown.
     IoTrendForm* ioTrendForm() const { return m_ioTrendForm; }
+    // The window "Test Signals", null until first shown.
+    TestSignalForm* testSignalForm() const { return m_testSignalForm; }
 
 public Q_SLOTS:
     // Opens the window "IO Trend", created at the first call and from then
     // on fed until the program ends; later calls show it again.
     void showIoTrend();
+    // Opens the window "Test Signals", created at the first call; later
+    // calls show it again, reading anew what the engine holds.
+    void showTestSignals();
 
 Q_SIGNALS:
     // The monitor's IO step fetched `snapshot` (after the list shows it).
@@ -228,6 +234,7 @@ private:
     SchedulePortForm* m_schedulePortForm = nullptr;
     IoTrendForm* m_ioTrendForm = nullptr;
     TrendFeed* m_trendFeed = nullptr;
+    TestSignalForm* m_testSignalForm = nullptr;
 };
 
 } // namespace zelk

@@ -611,4 +611,18 @@ std::int32_t Engine::CallFetchIOHistory(zelk::IoSnapshot* rows, std::int32_t max
     return m_runner->fetchHistory(rows, maxRows);
 }
 
+// The device's test signals are fixed for now: nothing carries one that
+// can be read or set through these two.
+std::uint8_t Engine::CallSetTestSignal(const char* /*port*/, std::int32_t /*kind*/, const float* /*params*/,
+                                       std::int32_t /*count*/)
+{
+    return refused(because("Setting a test signal refused: the device's test signals are fixed"));
+}
+
+std::int32_t Engine::CallGetTestSignal(const char* /*port*/, std::int32_t* /*kind*/, float* /*params*/,
+                                       std::int32_t /*maxCount*/)
+{
+    return -1;
+}
+
 } // namespace plexa

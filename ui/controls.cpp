@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zelk {
@@ -103,6 +104,15 @@ QBoxLayout* okCancelBox(QPushButton* ok, QPushButton* cancel, Qt::Orientation or
     box->addWidget(ok);
     box->addWidget(cancel);
     return box;
+}
+
+void closeOnEscapeAndCtrlW(QWidget& window)
+{
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &window, &QWidget::close);
+    }
 }
 
 QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last)

@@ -47,6 +47,10 @@ QVBoxLayout* captioned(QLabel* caption, QWidget* control, int stretch = 0);
 // OK and Cancel, pushed to the end of a row (or column) by a stretch.
 QBoxLayout* okCancelBox(QPushButton* ok, QPushButton* cancel, Qt::Orientation orientation = Qt::Horizontal);
 
+// Esc and Ctrl+W close `window`, a window of its own beside the main one
+// (the dialogs' Esc is their kind's, in PanelDialog).
+void closeOnEscapeAndCtrlW(QWidget& window);
+
 // A selection-only list of the numbers first..last, nothing selected.
 QComboBox* makeNumberList(QWidget* parent, const char* name, int first, int last);
 // The count a list stands for: the selected position plus one; 0 when nothing

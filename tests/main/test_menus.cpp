@@ -170,7 +170,7 @@ private Q_SLOTS:
                             "&File: &Load Plant…\tCtrl+O | &Save Plant…\tCtrl+S | Load &Port Map…\t | "
                             "Save Port &Map…\t | - | &Quit\tCtrl+Q",
                             "&Run: &Start\tF5 | S&top\tShift+F5 | Is &Ready\t | &Update IO\t",
-                            "&View: IO &Trend\tCtrl+T",
+                            "&View: IO &Trend\tCtrl+T | Test &Signals\tCtrl+Shift+T",
                             "&Help: &Getting Started\tF1 | &About\t",
                         }));
     }

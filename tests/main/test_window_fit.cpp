@@ -2,10 +2,12 @@
 // has, its smallest size fits too, and what does not fit scrolls, so every
 // control can still be reached.
 #include "main/zelk_main.h"
+#include "settings/test_signal_form.h"
 #include "ui/screen_fit.h"
 
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
+#include "tests/support/test_signal_engine.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -95,6 +97,29 @@ private Q_SLOTS:
         }
         // Controls that do not shrink that far make the content scroll.
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    }
+
+    // The windows beside the main one open within the room, frame included.
+    void sideWindowsFit_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768);
+        QTest::newRow("1920 x 1080 at 200 %") << QRect(0, 0, 960, 540);
+    }
+    void sideWindowsFit()
+    {
+        QFETCH(QRect, available);
+        constexpr int FrameRoom = 16; // the window manager's borders, both sides
+        const QSize room = roomForWindow(available, available) - QSize(FrameRoom, 0);
+        FakeEngine engine;
+        offerSimdaqSignals(engine);
+        FakePrompts prompts;
+        ZelkMain window(engine, prompts);
+        window.showTestSignals();
+        QWidget* form = window.testSignalForm();
+        const QSize shown = form->size();
+        QVERIFY2(shown.width() <= room.width() && shown.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
     }
 };
 

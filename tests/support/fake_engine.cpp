@@ -1,5 +1,7 @@
 #include "tests/support/fake_engine.h"
 
+#include <algorithm>
+
 char* zelk::toString(Routine routine)
 {
     return qstrdup(routineName(routine));
@@ -110,6 +112,40 @@ std::int32_t FakeEngine::CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRo
         ioHistory.pop_front();
     }
     return written;
+}
+
+std::uint8_t FakeEngine::CallSetTestSignal(const char* port, std::int32_t kind, const float* params,
+                                           std::int32_t count)
+{
+    begin(Routine::CallSetTestSignal);
+    captureOne(port);
+    m_current.integers = {kind, count};
+    if (params && count > 0)
+        m_current.record = QByteArray(reinterpret_cast<const char*>(params), count * int(sizeof(float)));
+    const std::uint8_t result = finish();
+    if (result && offersTestSignals) {
+        HeldSignal& held = testSignals[QByteArray(port)];
+        held.kind = kind;
+        held.params.assign(params, params + std::max(count, 0));
+    }
+    return result;
+}
+
+std::int32_t FakeEngine::CallGetTestSignal(const char* port, std::int32_t* kind, float* params,
+                                           std::int32_t maxCount)
+{
+    EngineCall call;
+    call.routine = Routine::CallGetTestSignal;
+    call.text = port ? QByteArray(port) : QByteArray();
+    call.integers.push_back(maxCount);
+    calls.push_back(call);
+    const auto it = testSignals.find(call.text);
+    if (!offersTestSignals || it == testSignals.end())
+        return -1;
+    *kind = it->second.kind;
+    const int count = int(it->second.params.size());
+    std::copy_n(it->second.params.begin(), std::min(count, maxCount), params);
+    return count;
 }
 
 } // namespace zelk::test

@@ -91,6 +91,25 @@ public:
     bool hasIOHistory() override { return offersIOHistory; }
     std::int32_t CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows) override;
 
+    // The optional test signals, absent unless offered. testSignals is what
+    // the fake engine holds, by port name: CallGetTestSignal reads it (-1 for
+    // a port not in it) and an accepted CallSetTestSignal changes it. Each
+    // call is recorded with the port as its text; CallSetTestSignal with
+    // {kind, count} and the parameters' bytes as its record,
+    // CallGetTestSignal with {maxCount}. CallSetTestSignal's result is
+    // scripted as a byte routine's (default 1).
+    struct HeldSignal {
+        std::int32_t kind = 0;
+        std::vector<float> params;
+    };
+    bool offersTestSignals = false;
+    std::map<QByteArray, HeldSignal> testSignals;
+    bool hasTestSignals() override { return offersTestSignals; }
+    std::uint8_t CallSetTestSignal(const char* port, std::int32_t kind, const float* params,
+                                   std::int32_t count) override;
+    std::int32_t CallGetTestSignal(const char* port, std::int32_t* kind, float* params,
+                                   std::int32_t maxCount) override;
+
 private:
     void begin(Routine routine);
     void capture() {}
