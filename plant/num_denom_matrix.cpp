@@ -22,7 +22,7 @@ constexpr int BarDesignEndTwips = 720;
 } // namespace
 
 NumDenomMatrix::NumDenomMatrix(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "NumDenomMatrix", QStringLiteral("Form1"), SizablePlantDialog)
+    : PanelDialog(engine, prompts, owner, "NumDenomMatrix", QStringLiteral("Form1"), ListedSizablePlantDialog)
 {
     buildControls(); // Load: the four lists are filled here, nothing selected
     connectControls();

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev libeigen3-dev libgtest-dev libbenchmark-dev
-          libgl-dev fonts-dejavu-core pkg-config libmodbus-dev mbpoll rt-tests
+          libgl-dev libxcb1-dev xvfb fonts-dejavu-core pkg-config libmodbus-dev mbpoll rt-tests
           desktop-file-utils appstream dpkg-dev file lintian
           libzip-dev libpugixml-dev clang libclang-rt-14-dev
           python3 python3-numpy python3-pytest python3-scipy python3-pymodbus python3-serial-asyncio)

@@ -1,6 +1,7 @@
 #include "trend/io_trend_form.h"
 
 #include "ui/controls.h"
+#include "ui/panel_dialog.h"
 #include "engine/number_text.h"
 #include "trend/strip_chart.h"
 
@@ -40,7 +41,9 @@ QString secondsText(double timeMs) { return floatToText(static_cast<float>(timeM
 } // namespace
 
 IoTrendForm::IoTrendForm(IPrompts& prompts, QWidget* parent, int capacity)
-    : QWidget(parent, Qt::Window)
+    // A dialog-type window, so that it stays owned by (transient for) the
+    // window it belongs to; it is never modal.
+    : QWidget(parent, dialogWindowFlags(Border::Sizable))
     , m_prompts(prompts)
     , m_store(capacity)
 {

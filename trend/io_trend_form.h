@@ -5,6 +5,9 @@
 // that reads out every signal at the time under the mouse, and the plots as
 // an image to the clipboard or a PNG file.
 //
+// Owned by the window that opens it and modeless: it stays open beside that
+// window while the run goes on.
+//
 // It is handed rows (snapshots, or the steps between them); it neither calls
 // the engine nor reads a file. Paused, it keeps taking rows and only stops
 // moving its time window.

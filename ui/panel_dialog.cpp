@@ -1,6 +1,7 @@
 #include "ui/panel_dialog.h"
 
 #include "ui/controls.h"
+#include "ui/x11_window.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,8 +60,12 @@ QHBoxLayout* PanelDialog::okCancelRow(QPushButton*& ok, const char* okName, QPus
 
 void PanelDialog::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         Activate();
+        // Before the window maps, which is when a task bar reads its type.
+        if (m_kind.taskBar == TaskBar::Listed)
+            setNormalWindowType(*this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -5,7 +5,9 @@
 // and shown again; it is modal, and its Activate step runs at every showing.
 // Its border comes from one table (Fixed: no minimize or maximize box, kept
 // out of the task bar; Sizable: a resizable border with both boxes), and a
-// dialog of either kind stays a dialog window owned by the main window.
+// dialog of either kind stays a dialog window owned by the main window. A
+// dialog that the task bar lists is still owned and modal, but its window is
+// of the normal type, as the task bar lists no owned dialog-type window.
 // Cancel, the title-bar close box and, where the dialog lets it, Esc end a
 // showing as Cancel. GetSuccess is the result of the last showing that
 // ended: true when it ended by an accepted OK. A dialog whose new showing
@@ -29,11 +31,13 @@ namespace zelk {
 enum class Border { Fixed, Sizable };
 enum class EscapeKey { Cancels, DoesNothing };
 enum class EnterKey { Unbound, PressesFocusedButton };
+enum class TaskBar { Unlisted, Listed };
 
 struct DialogKind {
     Border border;
     EscapeKey escape;
     EnterKey enter;
+    TaskBar taskBar = TaskBar::Unlisted;
 };
 
 // Every kind of dialog the panel has, in one table. Plant dialogs leave Esc
@@ -41,6 +45,8 @@ struct DialogKind {
 // press the focused button, and those without a cancelling Esc ignore it.
 inline constexpr DialogKind FixedPlantDialog{Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound};
 inline constexpr DialogKind SizablePlantDialog{Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound};
+inline constexpr DialogKind ListedSizablePlantDialog{Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound,
+                                                    TaskBar::Listed};
 inline constexpr DialogKind SettingDialog{Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton};
 inline constexpr DialogKind SettingDialogEscIgnored{Border::Fixed, EscapeKey::DoesNothing,
                                                     EnterKey::PressesFocusedButton};
