@@ -18,11 +18,13 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelk {
 namespace {
@@ -36,7 +38,25 @@ QIcon swatch(int signal)
     return QIcon(pixmap);
 }
 
-QString secondsText(double timeMs) { return floatToText(static_cast<float>(timeMs / 1000.0)) + QStringLiteral(" s"); }
+} // namespace
+
+QString runTimeText(double timeMs)
+{
+    // Run times are whole milliseconds; large ones keep every digit, which
+    // a float would not.
+    const qint64 ms = qRound64(timeMs);
+    const qint64 magnitude = ms < 0 ? -ms : ms;
+    QString text = (ms < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 1000);
+    if (const qint64 fraction = magnitude % 1000) {
+        QString digits = QStringLiteral("%1").arg(fraction, 3, 10, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLocale().decimalPoint() + digits;
+    }
+    return text + QStringLiteral(" s");
+}
+
+namespace {
 
 } // namespace
 
@@ -207,8 +227,16 @@ void IoTrendForm::addRows(const IoSnapshot* rows, int count)
     if (count <= 0)
         return;
     bool newTrace = false;
-    for (int i = 0; i < count; ++i)
-        newTrace |= m_store.append(rows[i]) == TrendStore::Appended::NewTrace;
+    for (int i = 0; i < count; ++i) {
+        const bool starts = m_store.append(rows[i]) == TrendStore::Appended::NewTrace;
+        const std::int32_t gap = rows[i].TimeMs - m_newestRowMs;
+        if (starts)
+            m_spacingMs = 0;
+        else if (gap > 0 && (m_spacingMs == 0 || gap < m_spacingMs))
+            m_spacingMs = gap;
+        m_newestRowMs = rows[i].TimeMs;
+        newTrace |= starts;
+    }
     if (newTrace && m_store.names() != m_legendNames)
         rebuildLegends();
     if (m_paused && !newTrace)
@@ -241,14 +269,25 @@ void IoTrendForm::refreshView()
     updateReadout();
 }
 
+double IoTrendForm::rowTimeAtOrBefore(double timeMs) const
+{
+    if (m_spacingMs <= 0)
+        return std::floor(timeMs);
+    // The rows lie on the grid of their spacing that ends at the newest; the
+    // small margin keeps a time on the grid from rounding to the row before.
+    const double rows = std::floor((timeMs - m_newestRowMs) / m_spacingMs + 1e-9);
+    return m_newestRowMs + rows * m_spacingMs;
+}
+
 void IoTrendForm::updateReadout()
 {
     const bool atCursor = m_cursor.has_value();
-    const double time = atCursor ? *m_cursor : windowEnd();
+    // The time of the row the values come from: no finer than the data.
+    const double time = atCursor ? rowTimeAtOrBefore(*m_cursor) : windowEnd();
     if (m_store.empty())
         CursorLbl->clear();
     else
-        CursorLbl->setText((atCursor ? QStringLiteral("Cursor at ") : QStringLiteral("Values at ")) + secondsText(time));
+        CursorLbl->setText((atCursor ? QStringLiteral("Cursor at ") : QStringLiteral("Values at ")) + runTimeText(time));
     for (Plot* plot : {&m_inputs, &m_outputs})
         for (std::size_t k = 0; k < plot->values.size(); ++k) {
             TrendStore::Reading reading;

@@ -34,6 +34,11 @@ namespace zelk {
 
 class StripChart;
 
+// A run time given in milliseconds as the trend writes it: seconds, to the
+// millisecond at most, no trailing zeros, the locale's decimal separator,
+// and " s" (32180 gives "32.18 s").
+QString runTimeText(double timeMs);
+
 class IoTrendForm : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +69,9 @@ private:
     void refreshView();
     void updateReadout();
     double windowEnd() const;
+    // The time of the newest row at or before `timeMs`, on the spacing of
+    // the trace's rows (the run's step when every step comes).
+    double rowTimeAtOrBefore(double timeMs) const;
 
     void onSpanChanged();
     void onPause();
@@ -79,6 +87,8 @@ private:
     bool m_paused = false;
     double m_pausedAt = 0;
     std::optional<double> m_cursor;
+    std::int32_t m_newestRowMs = 0;
+    std::int32_t m_spacingMs = 0; // smallest gap between rows of this trace; 0: not known
     QStringList m_legendNames;
 
     struct Plot {

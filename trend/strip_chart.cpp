@@ -34,9 +34,13 @@ double niceStep(double span, int maxTicks)
     return (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * magnitude;
 }
 
-QString tickText(double value) { return floatToText(static_cast<float>(value)); }
-
 } // namespace
+
+QString tickText(double value)
+{
+    // A tick counted up from below lands on minus zero; it reads 0.
+    return floatToText(value == 0 ? 0.0f : static_cast<float>(value));
+}
 
 QColor trendColour(int signal)
 {

@@ -21,6 +21,9 @@ namespace zelk {
 // The colour of the store's signal `signal`, one of 16 that tell apart.
 QColor trendColour(int signal);
 
+// The label of a tick at `value` on either axis ("0", never "-0").
+QString tickText(double value);
+
 class StripChart : public QWidget {
     Q_OBJECT
 public:

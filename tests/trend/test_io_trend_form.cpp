@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <vector>
 
 using namespace zelk;
 using zelk::test::FakePrompts;
@@ -164,7 +165,7 @@ private Q_SLOTS:
         const double time = *chart->timeAtX(at.x());
         f.moveMouse(chart, at);
         const double row = std::floor(time / 100) * 100; // the newest row at or before
-        QCOMPARE(f.get<QLabel>("CursorLbl")->text(), "Cursor at " + floatToText(float(time / 1000)) + " s");
+        QCOMPARE(f.get<QLabel>("CursorLbl")->text(), "Cursor at " + zelk::runTimeText(row));
         QCOMPARE(f.value(1), floatToText(float(row / 10)));
         QCOMPARE(f.value(0), floatToText(std::sin(float(row) / 1000.0f)));
         QCOMPARE(f.outputs()->fromMs(), chart->fromMs()); // one time axis, one cursor
@@ -172,6 +173,87 @@ private Q_SLOTS:
         QApplication::sendEvent(chart, &leave);
         QCOMPARE(f.get<QLabel>("CursorLbl")->text(), QStringLiteral("Values at 9 s"));
         QCOMPARE(f.value(1), QStringLiteral("900"));
+    }
+
+    // The cursor reads the time of the row its values come from, so no more
+    // digits than the rows' spacing (the run's step) gives.
+    void cursorTimeHasTheResolutionOfTheData_data()
+    {
+        QTest::addColumn<int>("firstMs");
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("cursorMs");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("rowMs"); // whose values are read out
+        QTest::newRow("10 ms steps") << 0 << 10 << 4001 << 32188.15 << "32.18 s" << 32180;
+        QTest::newRow("1 ms steps") << 0 << 1 << 4001 << 3188.15 << "3.188 s" << 3188;
+        QTest::newRow("5 ms steps") << 0 << 5 << 1001 << 3188.15 << "3.185 s" << 3185;
+        QTest::newRow("snapshots 4 a second") << 0 << 250 << 41 << 3188.15 << "3 s" << 3000;
+        QTest::newRow("rows off the whole seconds") << 3 << 10 << 501 << 3188.15 << "3.183 s" << 3183;
+        QTest::newRow("on a row") << 0 << 10 << 501 << 3190.0 << "3.19 s" << 3190;
+        QTest::newRow("one row: whole milliseconds") << 1000 << 10 << 1 << 1234.7 << "1.234 s" << 1000;
+    }
+    void cursorTimeHasTheResolutionOfTheData()
+    {
+        QFETCH(int, firstMs);
+        QFETCH(int, stepMs);
+        QFETCH(int, rows);
+        QFETCH(double, cursorMs);
+        QFETCH(QString, shown);
+        QFETCH(int, rowMs);
+        TrendFixture f;
+        std::vector<IoSnapshot> batch;
+        for (int i = 0; i < rows; ++i) {
+            const int ms = firstMs + i * stepMs;
+            batch.push_back(uyRow(ms, 0, float(ms)));
+        }
+        f.form.addRows(batch.data(), int(batch.size()));
+        Q_EMIT f.inputs()->cursorMoved(cursorMs);
+        QCOMPARE(f.get<QLabel>("CursorLbl")->text(), "Cursor at " + shown);
+        QCOMPARE(f.value(1), floatToText(float(rowMs)));
+    }
+
+    void runTimeTexts_data()
+    {
+        QTest::addColumn<double>("ms");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole seconds") << 9000.0 << "C" << "9 s";
+        QTest::newRow("no trailing zeros") << 32180.0 << "C" << "32.18 s";
+        QTest::newRow("milliseconds") << 5.0 << "C" << "0.005 s";
+        QTest::newRow("zero") << 0.0 << "C" << "0 s";
+        QTest::newRow("days of run: every digit") << 123456789.0 << "C" << "123456.789 s";
+        QTest::newRow("before the start") << -500.0 << "C" << "-0.5 s";
+        QTest::newRow("decimal comma") << 32180.0 << "de_DE" << "32,18 s";
+    }
+    void runTimeTexts()
+    {
+        QFETCH(double, ms);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QString written = zelk::runTimeText(ms);
+        QLocale::setDefault(before);
+        QCOMPARE(written, text);
+    }
+
+    // Either axis: a tick counted up from below zero lands on minus zero.
+    void tickLabels_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("minus zero") << -0.0 << "0";
+        QTest::newRow("zero counted up from -0.3") << std::ceil(-0.3 / 0.5) * 0.5 << "0";
+        QTest::newRow("negative") << -2.0 << "-2";
+        QTest::newRow("fraction") << 2.5 << "2.5";
+        QTest::newRow("small step") << 3 * 0.1 << "0.3";
+    }
+    void tickLabels()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(tickText(value), text);
     }
 
     // Time going back (the run restarted) starts a new trace; the legend stays
