@@ -38,8 +38,9 @@ struct CommandLine {
     QCommandLineParser Parser;
     QCommandLineOption CheckEngine{QStringLiteral("check-engine"),
                                    QStringLiteral("Load the engine library without a window, print which file was "
-                                                  "loaded (or why none) and the device the engine reports, then "
-                                                  "exit with 0 or 1.")};
+                                                  "loaded (or why none), the device the engine reports and every "
+                                                  "routine the library lacks, then exit with 0, or 1 when any of "
+                                                  "that went wrong.")};
 
     explicit CommandLine(const QString& programFolder)
     {
@@ -93,16 +94,28 @@ void printMessages(const char* kind, zelk::IEngine& engine, std::uint8_t (zelk::
     }
 }
 
+void printRefusal(const zelk::LoadOutcome& outcome)
+{
+    print(stderr, outcome.message());
+    if (!outcome.details().isEmpty())
+        print(stderr, outcome.details());
+}
+
 // What a user runs when the program does not start.
 int checkEngine(const QString& programFolder)
 {
     const zelk::LoadOutcome outcome = zelk::LibraryEngine::open(programFolder);
     if (!outcome.Engine) {
-        print(stderr, outcome.message());
+        printRefusal(outcome);
         return Failure;
     }
     zelk::IEngine& engine = *outcome.Engine;
     print(stdout, QStringLiteral("Engine library: %1").arg(outcome.File));
+    // The panel would start with this library and report each of these at
+    // its first call; a packager learns of all of them here.
+    const QStringList missing = outcome.Engine->missingRoutines();
+    if (!missing.isEmpty())
+        print(stderr, outcome.Engine->missingRoutinesMessage(missing));
     engine.InitDll();
     auto info = std::make_unique<zelk::PhysicalPortInfo>();
     const bool answered = engine.CallGetPhysicalPortInfo(info.get()) != 0;
@@ -119,7 +132,7 @@ int checkEngine(const QString& programFolder)
         print(stderr, QStringLiteral("The engine reports no device."));
         return Failure;
     }
-    return Success;
+    return missing.isEmpty() ? Success : Failure;
 }
 
 int runPanel(QApplication& app)
@@ -134,10 +147,12 @@ int runPanel(QApplication& app)
     if (!outcome.Engine) {
         // Nothing works without the engine: say why and stop, rather than
         // show a window whose every button fails.
-        print(stderr, outcome.message());
-        prompts.showError(outcome.message());
+        printRefusal(outcome);
+        prompts.showErrorWithDetails(outcome.message(), outcome.details());
         return Failure;
     }
+    // A routine the library lacks is one box, at its first call.
+    outcome.Engine->setMissingRoutineHandler([&prompts](const QString& message) { prompts.showError(message); });
     zelk::ZelkMain window(*outcome.Engine, prompts);
     window.setEngineLibraryPath(outcome.File);
     prompts.setOwner(&window);

@@ -41,6 +41,22 @@ QStringList systemLibraryFolders()
     return folders;
 }
 
+QStringList allRoutineNames()
+{
+    QStringList names;
+    for (int i = 0; i < EngineRoutineCount; ++i)
+        names << QString::fromLatin1(routineName(static_cast<Routine>(i)));
+    return names;
+}
+
+bool hasAnyRoutine(QLibrary& library)
+{
+    for (int i = 0; i < EngineRoutineCount; ++i)
+        if (library.resolve(routineName(static_cast<Routine>(i))))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString LoadOutcome::message() const
@@ -53,14 +69,17 @@ QString LoadOutcome::message() const
         return QStringLiteral("Cannot load the engine library %1:\n%2").arg(LibraryEngine::libraryBaseName(), Reason);
     case LoadProblem::Damaged:
         return QStringLiteral("The engine library %1 is damaged: %2.").arg(File, Reason);
-    case LoadProblem::MissingRoutines:
-        return QStringLiteral("The engine library %1 lacks %2 of its %3 routines:\n%4")
+    case LoadProblem::NoRoutines:
+        return QStringLiteral("The file %1 is no engine library: it has none of the engine's %2 routines.")
             .arg(File)
-            .arg(Missing.size())
-            .arg(EngineRoutineCount)
-            .arg(Missing.join(QLatin1Char('\n')));
+            .arg(EngineRoutineCount);
     }
     return {};
+}
+
+QString LoadOutcome::details() const
+{
+    return Missing.join(QLatin1Char('\n'));
 }
 
 QString LibraryEngine::libraryFileName()
@@ -104,9 +123,12 @@ LoadOutcome LibraryEngine::open(const QString& programFolder)
             outcome.Reason = engine->m_library.errorString();
             return true;
         }
-        outcome.Missing = engine->resolveAll();
-        if (!outcome.Missing.isEmpty()) {
-            outcome.Problem = LoadProblem::MissingRoutines;
+        // One routine found is enough to take it for an engine; the rest
+        // are looked up when called. In an engine the first routine
+        // listed, the one called first, is the one found.
+        if (!hasAnyRoutine(engine->m_library)) {
+            outcome.Problem = LoadProblem::NoRoutines;
+            outcome.Missing = allRoutineNames();
             engine->m_library.unload();
             return true;
         }
@@ -139,35 +161,77 @@ std::unique_ptr<LibraryEngine> LibraryEngine::load(QString* error, const QString
     return std::move(outcome.Engine);
 }
 
-QStringList LibraryEngine::resolveAll()
+// Looks up without filling the slots: the routines' own first calls still
+// look up, and report, for themselves.
+QStringList LibraryEngine::missingRoutines()
 {
     QStringList missing;
-#define ZELK_RESOLVE_ROUTINE(result, name, params, args)                                  \
-    m_routines[static_cast<std::size_t>(Routine::name)] = m_library.resolve(#name);       \
-    if (!m_routines[static_cast<std::size_t>(Routine::name)])                             \
-        missing << QStringLiteral(#name);
-    ZELK_ENGINE_ROUTINES(ZELK_RESOLVE_ROUTINE)
-#undef ZELK_RESOLVE_ROUTINE
-    m_fetchIOHistory = m_library.resolve("CallFetchIOHistory"); // optional: never missing
+    for (const QString& name : allRoutineNames())
+        if (!m_library.resolve(qPrintable(name)))
+            missing << name;
     return missing;
 }
 
-// Every routine was found at load, or there is no engine object.
-#define ZELK_DEFINE_ROUTINE(result, name, params, args)                                            \
-    result LibraryEngine::name params                                                              \
-    {                                                                                              \
-        using Function = result(PLEXA_CALL*) params;                                               \
-        return reinterpret_cast<Function>(m_routines[static_cast<std::size_t>(Routine::name)]) args; \
+QString LibraryEngine::missingRoutinesMessage(const QStringList& missing) const
+{
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("The engine library %1 lacks %2 of its %3 routines:\n%4")
+        .arg(fileName())
+        .arg(missing.size())
+        .arg(EngineRoutineCount)
+        .arg(missing.join(QLatin1Char('\n')));
+}
+
+QFunctionPointer LibraryEngine::routine(Routine routine)
+{
+    Slot& slot = m_slots[static_cast<std::size_t>(routine)];
+    if (slot.lookedUp)
+        return slot.function;
+    // Marked before the handler runs: its box is modal, and the monitor's
+    // ticks that come while it is open call the routine again.
+    slot.lookedUp = true;
+    slot.function = m_library.resolve(routineName(routine));
+    if (!slot.function && m_onMissing)
+        m_onMissing(QStringLiteral("The engine library %1 has no routine %2; the panel takes every call of it "
+                                   "as refused.")
+                        .arg(fileName(), QLatin1String(routineName(routine))));
+    return slot.function;
+}
+
+// A routine the library lacks answers as a refusal: 0 for a byte, nothing
+// for one whose result is ignored.
+#define ZELK_DEFINE_ROUTINE(result, name, params, args)                          \
+    result LibraryEngine::name params                                            \
+    {                                                                            \
+        using Function = result(PLEXA_CALL*) params;                             \
+        const auto function = reinterpret_cast<Function>(routine(Routine::name)); \
+        if (!function)                                                           \
+            return result();                                                     \
+        return function args;                                                    \
     }
 ZELK_ENGINE_ROUTINES(ZELK_DEFINE_ROUTINE)
 #undef ZELK_DEFINE_ROUTINE
 
+// The optional routine is looked up like the others, but its absence is
+// no fault: no handler is told.
+bool LibraryEngine::hasIOHistory()
+{
+    Slot& slot = m_slots[static_cast<std::size_t>(Routine::CallFetchIOHistory)];
+    if (!slot.lookedUp) {
+        slot.lookedUp = true;
+        slot.function = m_library.resolve(routineName(Routine::CallFetchIOHistory));
+    }
+    return slot.function != nullptr;
+}
+
 std::int32_t LibraryEngine::CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows)
 {
-    if (!m_fetchIOHistory)
+    if (!hasIOHistory())
         return 0;
     using Function = std::int32_t(PLEXA_CALL*)(IoSnapshot*, std::int32_t);
-    return reinterpret_cast<Function>(m_fetchIOHistory)(rows, maxRows);
+    return reinterpret_cast<Function>(m_slots[static_cast<std::size_t>(Routine::CallFetchIOHistory)].function)(
+        rows, maxRows);
 }
 
 } // namespace zelk

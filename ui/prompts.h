@@ -17,6 +17,9 @@ public:
     virtual ~IPrompts() = default;
     // Title "ERROR", error icon, one OK button.
     virtual void showError(const QString& text) = 0;
+    // As showError, with `details` (a list too long for the box's text)
+    // behind the box's button that shows them, so the box fits any screen.
+    virtual void showErrorWithDetails(const QString& text, const QString& details) = 0;
     // No icon, the application's title, one OK button.
     virtual void showNotice(const QString& text) = 0;
     // A box for something the engine refused, as showError (or showNotice

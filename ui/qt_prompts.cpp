@@ -123,6 +123,20 @@ void QtPrompts::showError(const QString& text)
     showBox(m_owner, QMessageBox::Critical, QStringLiteral("ERROR"), text);
 }
 
+std::unique_ptr<QMessageBox> QtPrompts::errorBoxWithDetails(QWidget* owner, const QString& text,
+                                                            const QString& details)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("ERROR"), text, QMessageBox::Ok,
+                                             owner);
+    box->setDetailedText(details);
+    return box;
+}
+
+void QtPrompts::showErrorWithDetails(const QString& text, const QString& details)
+{
+    errorBoxWithDetails(m_owner, text, details)->exec();
+}
+
 void QtPrompts::showNotice(const QString& text)
 {
     showBox(m_owner, QMessageBox::NoIcon, AppTitle, text);

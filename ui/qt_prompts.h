@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+#include <memory>
+
 class QMessageBox;
 class QScreen;
 class QWidget;
@@ -18,12 +20,17 @@ public:
     void setOwner(QWidget* owner) { m_owner = owner; }
 
     void showError(const QString& text) override;
+    void showErrorWithDetails(const QString& text, const QString& details) override;
     void showNotice(const QString& text) override;
     void showRefusal(const QString& text, BoxStyle style) override;
     void criticalMessagesArrived(const QString& newest) override;
     QString askFileName(const QString& prompt, const QString& title, const QString& preset,
                         FileKind kind) override;
     QString askSaveFileName(const QString& title, const QString& filter) override;
+
+    // The box showErrorWithDetails shows, not yet shown.
+    static std::unique_ptr<QMessageBox> errorBoxWithDetails(QWidget* owner, const QString& text,
+                                                            const QString& details);
 
     // Where the input box goes: 500 x 700 twips at the screen's logical DPI.
     static QPoint inputBoxPosition(const QScreen& screen);

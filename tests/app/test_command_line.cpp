@@ -1,6 +1,7 @@
 // zelk --help, --version and --check-engine, run as processes: from the build
 // folder, where the engine sits beside the program, and from copies of the
-// program in folders with no engine or a damaged one.
+// program in folders with no engine, a damaged one, one that lacks routines
+// or a library that is no engine.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -80,15 +81,30 @@ void TestCommandLine::fromTheBuildFolder()
 void TestCommandLine::checkEngineSaysWhyNone_data()
 {
     QTest::addColumn<QByteArray>("library"); // what lies beside the program; empty: nothing
+    QTest::addColumn<QString>("copyOf");      // or a copy of this library
     QTest::addColumn<QString>("saying");
-    QTest::newRow("no engine") << QByteArray() << QStringLiteral("Cannot load the engine library Plexa:\nno libPlexa.so in ");
-    QTest::newRow("damaged engine") << QByteArray("\x7f" "ELF cut") << QStringLiteral("is damaged: ");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("no engine") << QByteArray() << QString()
+                               << QStringLiteral("Cannot load the engine library Plexa:\nno libPlexa.so in ") << "";
+    QTest::newRow("damaged engine") << QByteArray("\x7f" "ELF cut") << QString() << QStringLiteral("is damaged: ")
+                                    << "";
+    // The panel would start with it; the check names every routine it lacks.
+    QTest::newRow("engine lacking routines")
+        << QByteArray() << QStringLiteral(PARTIAL_ENGINE_DIR "/libPlexa.so")
+        << QStringLiteral("libPlexa.so lacks 39 of its 40 routines:\nCleanUpDll\nCallStartExecution\n")
+        << QStringLiteral("Engine library: ");
+    QTest::newRow("no engine at all")
+        << QByteArray() << QStringLiteral(FOREIGN_LIBRARY_DIR "/libPlexa.so")
+        << QStringLiteral("is no engine library: it has none of the engine's 40 routines.\nInitDll\nCleanUpDll\n")
+        << "";
 }
 
 void TestCommandLine::checkEngineSaysWhyNone()
 {
     QFETCH(QByteArray, library);
+    QFETCH(QString, copyOf);
     QFETCH(QString, saying);
+    QFETCH(QString, out);
     QTemporaryDir dir;
     const QString program = QDir(dir.path()).filePath(QStringLiteral("zelk"));
     QVERIFY(QFile::copy(built(QStringLiteral("zelk")), program));
@@ -98,10 +114,12 @@ void TestCommandLine::checkEngineSaysWhyNone()
         QCOMPARE(file.write(library), library.size());
         file.close();
     }
+    if (!copyOf.isEmpty())
+        QVERIFY(QFile::copy(copyOf, QDir(dir.path()).filePath(QStringLiteral("libPlexa.so"))));
     const Run result = run(program, {QStringLiteral("--check-engine")});
     QCOMPARE(result.Status, 1);
     QVERIFY2(result.Err.contains(saying), qPrintable(result.Err));
-    QVERIFY(result.Out.isEmpty());
+    QVERIFY2(out.isEmpty() ? result.Out.isEmpty() : result.Out.startsWith(out), qPrintable(result.Out));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

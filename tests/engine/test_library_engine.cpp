@@ -1,6 +1,7 @@
 // The run-time loader against real files laid out as a build or an
-// installation would: the built engine, a library that lacks routines, a
-// library cut short, a file that is no library, and none at all.
+// installation would: the built engine, a library that lacks routines, one
+// that is no engine, a library cut short, a file that is no library, and
+// none at all.
 #include "engine/library_engine.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@ using namespace zelk;
 
 namespace {
 
-enum class Kind { None, Engine, Partial, CutShort, Text };
+enum class Kind { None, Engine, Partial, Foreign, CutShort, Text };
 
 const QString ProgramFolder = QStringLiteral("bin");
 const QString InstalledFolder = QStringLiteral("lib/zelk");
@@ -36,6 +37,9 @@ bool place(const QDir& root, const QString& folder, Kind kind)
         return QFile::copy(builtEngine(), target);
     case Kind::Partial:
         return QFile::copy(QDir(QStringLiteral(PARTIAL_ENGINE_DIR)).filePath(LibraryEngine::libraryFileName()),
+                           target);
+    case Kind::Foreign:
+        return QFile::copy(QDir(QStringLiteral(FOREIGN_LIBRARY_DIR)).filePath(LibraryEngine::libraryFileName()),
                            target);
     case Kind::CutShort:
     case Kind::Text: {
@@ -60,7 +64,9 @@ class TestLibraryEngine : public QObject {
 private Q_SLOTS:
     void findsChecksAndLoads_data();
     void findsChecksAndLoads();
-    void lackingRoutinesAreListedInOneMessage();
+    void noEngineIsRefusedWithTheRoutinesAsDetails();
+    void routinesAreLookedUpAtTheirFirstCall();
+    void checkListsEveryMissingRoutine();
     void helpListsTheSearchOrder();
     void systemPathIsSearchedLast();
     void optionalHistoryIsLookedUpNotRequired();
@@ -88,8 +94,12 @@ void TestLibraryEngine::findsChecksAndLoads_data()
     // A damaged file is reported, not passed over for another one.
     QTest::newRow("damaged in front of a sound one")
         << Kind::CutShort << Kind::Engine << LoadProblem::Damaged << ProgramFolder << "is damaged";
-    QTest::newRow("installed one lacks routines")
-        << Kind::None << Kind::Partial << LoadProblem::MissingRoutines << InstalledFolder << "lacks 39 of its 40";
+    // Routines it lacks are looked up, and reported, at their first call.
+    QTest::newRow("installed one lacks routines") << Kind::None << Kind::Partial << LoadProblem::None
+                                                  << InstalledFolder << "";
+    QTest::newRow("installed one is no engine")
+        << Kind::None << Kind::Foreign << LoadProblem::NoRoutines << InstalledFolder
+        << "is no engine library: it has none of the engine's 40 routines.";
 }
 
 void TestLibraryEngine::findsChecksAndLoads()
@@ -116,24 +126,86 @@ void TestLibraryEngine::findsChecksAndLoads()
         QVERIFY(outcome.message().isEmpty());
         outcome.Engine->InitDll();
         PhysicalPortInfo info{};
-        QVERIFY(outcome.Engine->CallGetPhysicalPortInfo(&info) != 0);
+        // The built engine answers; the partial one lacks the routine.
+        QCOMPARE(outcome.Engine->CallGetPhysicalPortInfo(&info) != 0, outcome.Engine->missingRoutines().isEmpty());
         outcome.Engine->CallTerminate();
     }
 }
 
-// One box names every routine the library lacks, instead of a box per
-// routine and then a window whose buttons fail.
-void TestLibraryEngine::lackingRoutinesAreListedInOneMessage()
+// A library with none of the routines is refused in one box whose text
+// stays short; the routines looked for are its details.
+void TestLibraryEngine::noEngineIsRefusedWithTheRoutinesAsDetails()
 {
-    const LoadOutcome outcome = LibraryEngine::open(QStringLiteral(PARTIAL_ENGINE_DIR));
-    QCOMPARE(outcome.Problem, LoadProblem::MissingRoutines);
-    QCOMPARE(outcome.Missing.size(), EngineRoutineCount - 1);
-    QVERIFY(!outcome.Missing.contains(QStringLiteral("InitDll")));
-    const QStringList lines = outcome.message().split(QLatin1Char('\n'));
-    QCOMPARE(lines.first(), QStringLiteral("The engine library %1 lacks 39 of its 40 routines:").arg(outcome.File));
-    QCOMPARE(lines.mid(1), outcome.Missing);
-    QCOMPARE(outcome.Missing.first(), QStringLiteral("CleanUpDll"));
+    const LoadOutcome outcome = LibraryEngine::open(QStringLiteral(FOREIGN_LIBRARY_DIR));
+    QCOMPARE(outcome.Problem, LoadProblem::NoRoutines);
+    QVERIFY(!outcome.Engine);
+    QVERIFY(!outcome.message().contains(QLatin1Char('\n')));
+    QCOMPARE(outcome.Missing.size(), EngineRoutineCount);
+    QCOMPARE(outcome.details().split(QLatin1Char('\n')), outcome.Missing);
+    QCOMPARE(outcome.Missing.first(), QStringLiteral("InitDll"));
     QCOMPARE(outcome.Missing.last(), QStringLiteral("CallFetchIOMsg"));
+}
+
+// The partial library has InitDll only. Each routine it lacks is reported
+// once, at its first call, also when the report itself (a modal box, while
+// the monitor's timer ticks) leads to another call of it; every call of it
+// answers as a refusal.
+void TestLibraryEngine::routinesAreLookedUpAtTheirFirstCall()
+{
+    QString error;
+    auto engine = LibraryEngine::load(&error, QStringLiteral(PARTIAL_ENGINE_DIR));
+    QVERIFY2(engine, qPrintable(error));
+    QStringList reports;
+    std::uint8_t answeredWhileReporting = 0xFF;
+    engine->setMissingRoutineHandler([&](const QString& message) {
+        reports << message;
+        if (reports.size() == 1)
+            answeredWhileReporting = engine->CallIsReadyForExecution();
+    });
+
+    engine->InitDll();
+    QVERIFY(reports.isEmpty());
+    QCOMPARE(engine->CallIsReadyForExecution(), std::uint8_t(0));
+    QCOMPARE(answeredWhileReporting, std::uint8_t(0));
+    QCOMPARE(engine->CallIsReadyForExecution(), std::uint8_t(0));
+    engine->CallStartExecution();
+    engine->CallStartExecution();
+    QCOMPARE(reports,
+             QStringList({QStringLiteral("The engine library %1 has no routine CallIsReadyForExecution; the panel "
+                                         "takes every call of it as refused.")
+                              .arg(engine->fileName()),
+                          QStringLiteral("The engine library %1 has no routine CallStartExecution; the panel takes "
+                                         "every call of it as refused.")
+                              .arg(engine->fileName())}));
+    // Without a handler a missing routine still answers as refused.
+    engine->setMissingRoutineHandler({});
+    StateSpacePlant plant{};
+    QCOMPARE(engine->CallGetPlant(&plant), std::uint8_t(0));
+    QCOMPARE(reports.size(), 2);
+}
+
+// The check a packager runs looks every routine up at once, and does not
+// take the place of the first call's report.
+void TestLibraryEngine::checkListsEveryMissingRoutine()
+{
+    QString error;
+    auto partial = LibraryEngine::load(&error, QStringLiteral(PARTIAL_ENGINE_DIR));
+    QVERIFY2(partial, qPrintable(error));
+    const QStringList missing = partial->missingRoutines();
+    QCOMPARE(missing.size(), EngineRoutineCount - 1);
+    QVERIFY(!missing.contains(QStringLiteral("InitDll")));
+    const QStringList lines = partial->missingRoutinesMessage(missing).split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("The engine library %1 lacks 39 of its 40 routines:").arg(partial->fileName()));
+    QCOMPARE(lines.mid(1), missing);
+    int reports = 0;
+    partial->setMissingRoutineHandler([&reports](const QString&) { ++reports; });
+    partial->CallTerminate();
+    QCOMPARE(reports, 1);
+
+    auto built = LibraryEngine::load(&error, QCoreApplication::applicationDirPath());
+    QVERIFY2(built, qPrintable(error));
+    QVERIFY(built->missingRoutines().isEmpty());
+    QVERIFY(built->missingRoutinesMessage({}).isEmpty());
 }
 
 void TestLibraryEngine::helpListsTheSearchOrder()
@@ -160,7 +232,7 @@ void TestLibraryEngine::systemPathIsSearchedLast()
 
     QCOMPARE(onlyThere.Problem, LoadProblem::None);
     QCOMPARE(onlyThere.File, root.filePath(QStringLiteral("system/") + LibraryEngine::libraryFileName()));
-    QCOMPARE(installedFirst.Problem, LoadProblem::MissingRoutines);
+    QCOMPARE(installedFirst.Problem, LoadProblem::None);
     QCOMPARE(installedFirst.File, root.filePath(InstalledFolder + QLatin1Char('/') + LibraryEngine::libraryFileName()));
 }
 

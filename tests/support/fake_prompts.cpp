@@ -31,6 +31,13 @@ void FakePrompts::showError(const QString& text)
     record(prompt(ShownPrompt::Error, text, QStringLiteral("ERROR")));
 }
 
+void FakePrompts::showErrorWithDetails(const QString& text, const QString& details)
+{
+    ShownPrompt box = prompt(ShownPrompt::Error, text, QStringLiteral("ERROR"));
+    box.detail = details;
+    record(box);
+}
+
 void FakePrompts::showNotice(const QString& text)
 {
     record(prompt(ShownPrompt::Notice, text, AppTitle));

@@ -22,7 +22,7 @@ struct ShownPrompt {
     QString preset; // input box: its preset; file chooser: its filter
     std::optional<FileKind> fileKind; // input box: the files its Browse… offers
     bool refusal = false; // a box for an engine's refusal, which waits for the reason
-    QString detail;       // the reason it was given while "open"
+    QString detail;       // the reason it was given while "open", or the details it was shown with
 };
 
 class FakePrompts final : public IPrompts {
@@ -32,6 +32,7 @@ public:
     std::function<void(const ShownPrompt&)> onShow; // e.g. to act while a box is "open", as a monitor tick
 
     void showError(const QString& text) override;
+    void showErrorWithDetails(const QString& text, const QString& details) override;
     void showNotice(const QString& text) override;
     void showRefusal(const QString& text, BoxStyle style) override;
     void criticalMessagesArrived(const QString& newest) override;
