@@ -1,6 +1,9 @@
 // The production prompts, driven while their box is open.
 #include "ui/qt_prompts.h"
 
+#include "engine/library_engine.h"
+#include "ui/screen_fit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -229,6 +232,50 @@ private Q_SLOTS:
             [](QWidget& box) { static_cast<QMessageBox&>(box).accept(); });
         prompts.showRefusal(QStringLiteral("Error Loading Plant from file x.txt"), BoxStyle(style));
         prompts.criticalMessagesArrived(QStringLiteral("after the box closed")); // no box to give it to
+    }
+
+    // The loader's refusal of a library with none of the routines: the 40
+    // names are the box's details, so the box, with them shown or not,
+    // opens whole on a small screen and at 200 % of a large one.
+    void errorWithDetailsFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("screen");
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768);
+        QTest::newRow("1920 x 1080 at 200 %") << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540);
+    }
+    void errorWithDetailsFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, screen);
+        LoadOutcome outcome;
+        outcome.Problem = LoadProblem::NoRoutines;
+        outcome.File = QStringLiteral("/usr/lib/x86_64-linux-gnu/zelk/libPlexa.so");
+        for (int i = 0; i < EngineRoutineCount; ++i)
+            outcome.Missing << QString::fromLatin1(routineName(static_cast<Routine>(i)));
+        const QSize room = roomForWindow(available, screen);
+        QtPrompts prompts;
+        whileOpen(
+            [&](QWidget& widget) {
+                auto& box = static_cast<QMessageBox&>(widget);
+                QCOMPARE(box.windowTitle(), QStringLiteral("ERROR"));
+                QCOMPARE(box.icon(), QMessageBox::Critical);
+                QCOMPARE(box.text(), outcome.message());
+                QCOMPARE(box.detailedText().split(QLatin1Char('\n')), outcome.Missing);
+                QVERIFY2(box.width() <= room.width() && box.height() <= room.height(),
+                         qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
+                QPushButton* showDetails = nullptr;
+                for (QPushButton* button : box.findChildren<QPushButton*>())
+                    if (button->text().startsWith(QLatin1String("Show Details")))
+                        showDetails = button;
+                QVERIFY(showDetails);
+                showDetails->click();
+                box.adjustSize();
+                QVERIFY2(box.width() <= room.width() && box.height() <= room.height(),
+                         qPrintable(QStringLiteral("shown: %1 x %2").arg(box.width()).arg(box.height())));
+            },
+            [](QWidget& box) { static_cast<QMessageBox&>(box).accept(); });
+        prompts.showErrorWithDetails(outcome.message(), outcome.details());
     }
 
     // An error box of the panel's own takes no reason from the engine.
