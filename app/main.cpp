@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -19,6 +20,16 @@ enum ExitStatus { Success = 0, Failure = 1, Usage = 2 };
 void print(std::FILE* to, const QString& text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), to);
+}
+
+// --help-all lists Qt's options too, which are those of the application
+// object there is: it builds the one the panel runs on, without a window.
+bool asksForFullHelp(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--help-all")
+            return true;
+    return false;
 }
 
 // --help, --version and --check-engine run without a window, and so does a
@@ -64,11 +75,15 @@ struct CommandLine {
     {
         if (!Parser.parse(arguments)) {
             print(stderr, Parser.errorText());
-            print(stderr, QStringLiteral("Try '%1 --help'.").arg(QCoreApplication::applicationName()));
+            // The command as typed, not the application's name.
+            print(stderr, QStringLiteral("Try '%1 --help'.").arg(QFileInfo(arguments.constFirst()).fileName()));
             return Usage;
         }
         if (Parser.isSet(QStringLiteral("help")))
             Parser.showHelp(Success);
+        // Only process() prints the help with Qt's options; it exits.
+        if (Parser.isSet(QStringLiteral("help-all")))
+            Parser.process(arguments);
         if (Parser.isSet(QStringLiteral("version")))
             Parser.showVersion();
         if (!Parser.positionalArguments().isEmpty()) {
@@ -168,6 +183,14 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(zelk::AppTitle);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELK_VERSION));
 
+    if (asksForFullHelp(argc, argv)) {
+        // Qt's widget options are listed only by a widget application;
+        // this one needs no display, and ends with the help.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        CommandLine line(QCoreApplication::applicationDirPath());
+        return line.parse(QCoreApplication::arguments());
+    }
     if (runsWithoutWindow(argc, argv)) {
         QCoreApplication app(argc, argv);
         CommandLine line(QCoreApplication::applicationDirPath());

@@ -1,4 +1,4 @@
-// zelk --help, --version and --check-engine, run as processes: from the build
+// zelk --help, --help-all, --version and --check-engine, run as processes: from the build
 // folder, where the engine sits beside the program, and from copies of the
 // program in folders with no engine, a damaged one, one that lacks routines
 // or a library that is no engine.
@@ -62,8 +62,12 @@ void TestCommandLine::fromTheBuildFolder_data()
                                   << QStringLiteral("Engine library: %1\nDevice: SIMDAQ (")
                                          .arg(built(QStringLiteral("libPlexa.so")))
                                   << "";
-    QTest::newRow("unknown option") << QStringList{"--chek-engine"} << 2 << ""
-                                    << QStringLiteral("Unknown option 'chek-engine'.\n");
+    // The full help adds Qt's own options, and runs no engine check.
+    QTest::newRow("help with Qt's options") << QStringList{"--help-all"} << 0
+                                            << QStringLiteral("  --platform <platformName[:options]>") << "";
+    QTest::newRow("unknown option names the command as typed")
+        << QStringList{"--chek-engine"} << 2 << ""
+        << QStringLiteral("Unknown option 'chek-engine'.\nTry 'zelk --help'.\n");
 }
 
 void TestCommandLine::fromTheBuildFolder()
@@ -74,6 +78,8 @@ void TestCommandLine::fromTheBuildFolder()
     QFETCH(QString, err);
     const Run result = run(built(QStringLiteral("zelk")), arguments);
     QCOMPARE(result.Status, status);
+    QVERIFY2(!result.Out.contains(QLatin1String("Engine library:")) || arguments == QStringList{"--check-engine"},
+             qPrintable(result.Out));
     QVERIFY2(result.Out.contains(out), qPrintable(result.Out));
     QVERIFY2(result.Err.contains(err), qPrintable(result.Err));
 }
