@@ -44,6 +44,8 @@ HISTORY_CHUNK = 8192
 class Refused(Exception):
     """The engine refused a routine; `reason` is its newest critical message."""
 
+    __module__ = "zelk"  # reported as zelk.Refused, as scripts name it
+
     def __init__(self, routine, reason):
         super().__init__(routine, reason)
         self.routine = routine
