@@ -84,14 +84,23 @@
 // most `maxCount` of its parameters into `params`. It returns the kind's
 // number of parameters, or -1 when the port carries no test signal (an
 // output, a device without test signals, a name the device lacks).
-#define ZELK_ENGINE_EXTENSIONS(X)                                                                  \
+//
+// CallWriteCsv writes rows the panel holds to the file `fileName` as CSV:
+// a header of `names` (columns + 1 of them: the time's, then one a value
+// column), then one line a row, times[r] first, then values[r * columns
+// + c]; a NaN value is an empty field. A failure is refused with a critical
+// message naming the file and the reason; the panel writes no file itself.
+#define ZELK_ENGINE_EXTENSIONS(X)                                                                      \
     X(std::int32_t, CallFetchIOHistory, (zelk::IoSnapshot * rows, std::int32_t maxRows), (rows, maxRows)) \
-    X(std::uint8_t, CallSetTestSignal,                                                             \
-      (const char* port, std::int32_t kind, const float* params, std::int32_t count),              \
-      (port, kind, params, count))                                                                 \
-    X(std::int32_t, CallGetTestSignal,                                                             \
-      (const char* port, std::int32_t* kind, float* params, std::int32_t maxCount),                \
-      (port, kind, params, maxCount))
+    X(std::uint8_t, CallSetTestSignal, (const char* port, std::int32_t kind, const float* params,        \
+                                        std::int32_t count),                                             \
+      (port, kind, params, count))                                                                       \
+    X(std::int32_t, CallGetTestSignal, (const char* port, std::int32_t* kind, float* params,             \
+                                        std::int32_t maxCount),                                          \
+      (port, kind, params, maxCount))                                                                    \
+    X(std::uint8_t, CallWriteCsv, (const char* fileName, const char* const* names, const double* times,  \
+                                   const float* values, std::int32_t rows, std::int32_t columns),        \
+      (fileName, names, times, values, rows, columns))
 
 namespace zelk {
 inline constexpr int IoHistoryMaxRowsPerSecond = 2000;

@@ -35,6 +35,13 @@ public:
     {
         return -1;
     }
+    virtual bool hasCsvWriter() { return false; }
+    virtual std::uint8_t CallWriteCsv(const char* /*fileName*/, const char* const* /*names*/,
+                                      const double* /*times*/, const float* /*values*/, std::int32_t /*rows*/,
+                                      std::int32_t /*columns*/)
+    {
+        return 0;
+    }
 };
 
 } // namespace zelk

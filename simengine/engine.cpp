@@ -1,5 +1,7 @@
 #include "simengine/engine.h"
 
+#include "simengine/csv_file.h"
+
 #include "simengine/limits.h"
 #include "simengine/names.h"
 #include "simengine/plant_file.h"
@@ -623,6 +625,37 @@ std::int32_t Engine::CallGetTestSignal(const char* /*port*/, std::int32_t* /*kin
                                        std::int32_t /*maxCount*/)
 {
     return -1;
+}
+
+std::uint8_t Engine::CallWriteCsv(const char* fileName, const char* const* names, const double* times,
+                                  const float* values, std::int32_t rows, std::int32_t columns)
+{
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    const std::string context = "Cannot write CSV to " + (path.empty() ? std::string("a file") : path);
+    if (path.empty())
+        return refused(because("no file name given").under(context));
+    if (columns < 1 || columns > MaxCsvColumns)
+        return refused(because("the column count " + std::to_string(columns) + " is outside 1 to " +
+                               std::to_string(MaxCsvColumns))
+                           .under(context));
+    if (rows < 0 || rows > MaxCsvRows)
+        return refused(
+            because("the row count " + std::to_string(rows) + " is outside 0 to " + std::to_string(MaxCsvRows))
+                .under(context));
+    if (names == nullptr || (rows > 0 && (times == nullptr || values == nullptr)))
+        return refused(because("no names or values given").under(context));
+    std::vector<std::string> header;
+    for (std::int32_t k = 0; k <= columns; ++k) {
+        if (names[k] == nullptr)
+            return refused(because("column " + std::to_string(k) + " has no name").under(context));
+        header.push_back(boundedString(names[k], MaxPortNameBytes));
+    }
+    const std::string text = csvText(header, times, values, rows, columns);
+    // Outside the engine's lock: a slow disk holds up no other call.
+    if (Status written = writeTextFile(path, text); !written)
+        return refused(written.refusal().under(context));
+    note("CSV written to " + path + " (" + plural(rows, "row") + " of " + plural(columns, "signal") + ")");
+    return 1;
 }
 
 } // namespace plexa

@@ -54,9 +54,14 @@ TEST(Exports, AreTheRoutinesAndPerhapsTheirExtensions)
     for (const auto& name : allowed)
         if (!exported.count(name))
             missing += " " + name;
+    // The simulated engine defines every extension (api.cpp), so one
+    // missing here was left out of the linker script.
     for (const char* name : extensions)
-        if (name)
+        if (name) {
             allowed.insert(name);
+            if (!exported.count(name))
+                missing += " " + std::string(name);
+        }
     for (const auto& name : exported)
         if (!allowed.count(name))
             extra += " " + name;

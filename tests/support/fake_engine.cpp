@@ -148,4 +148,24 @@ std::int32_t FakeEngine::CallGetTestSignal(const char* port, std::int32_t* kind,
     return count;
 }
 
+std::uint8_t FakeEngine::CallWriteCsv(const char* fileName, const char* const* names, const double* times,
+                                      const float* values, std::int32_t rows, std::int32_t columns)
+{
+    begin(Routine::CallWriteCsv);
+    captureOne(fileName);
+    m_current.integers = {rows, columns};
+    CsvWrite write;
+    write.file = m_current.text;
+    write.rows = rows;
+    write.columns = columns;
+    for (int k = 0; names && k <= columns; ++k)
+        write.names << QByteArray(names[k]);
+    if (rows > 0 && columns > 0 && times && values) {
+        write.times.assign(times, times + rows);
+        write.values.assign(values, values + std::size_t(rows) * std::size_t(columns));
+    }
+    csvWrites.push_back(std::move(write));
+    return finish();
+}
+
 } // namespace zelk::test

@@ -110,6 +110,24 @@ public:
     std::int32_t CallGetTestSignal(const char* port, std::int32_t* kind, float* params,
                                    std::int32_t maxCount) override;
 
+    // The optional CSV writer, absent unless offered. Each call is recorded
+    // with the file name as its text and {rows, columns}, and what it was
+    // handed is kept whole in csvWrites; the result is scripted as a byte
+    // routine's (default 1).
+    struct CsvWrite {
+        QByteArray file;
+        QList<QByteArray> names;
+        std::vector<double> times;
+        std::vector<float> values;
+        std::int32_t rows = 0;
+        std::int32_t columns = 0;
+    };
+    bool offersCsvWriter = false;
+    std::vector<CsvWrite> csvWrites;
+    bool hasCsvWriter() override { return offersCsvWriter; }
+    std::uint8_t CallWriteCsv(const char* fileName, const char* const* names, const double* times,
+                              const float* values, std::int32_t rows, std::int32_t columns) override;
+
 private:
     void begin(Routine routine);
     void capture() {}
