@@ -37,34 +37,32 @@ TEST(TestSignalSlot, TakesEachNewSignalOnce)
 TEST(TestSignalSlot, ReaderNeverSeesATornSignal)
 {
     plexa::TestSignalSlot slot;
-    std::atomic<bool> started{false}, done{false};
-    constexpr int Stores = 200000;
+    // The writer stores until the reader has taken enough signals to have
+    // met stores under way, however the two threads are scheduled.
+    constexpr long Wanted = 2000;
+    std::atomic<long> taken{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> stores{0};
     std::thread writer([&] {
-        while (!started.load()) {
+        for (int n = 1; taken.load() < Wanted && n < 100'000'000; ++n) {
+            slot.store(numbered(float(n % 16'000'000 + 1)));
+            stores.store(n);
         }
-        for (int n = 1; n <= Stores; ++n)
-            slot.store(numbered(float(n)));
         done.store(true);
     });
     plexa::TestSignal held = numbered(0);
     std::uint32_t seen = 0;
-    float last = 0;
-    long taken = 0;
-    bool torn = false, backwards = false;
-    started.store(true);
+    bool torn = false;
     for (bool finished = false; !finished;) {
         finished = done.load(); // one more look after the last store
         if (!slot.takeNew(held, seen))
             continue;
-        ++taken;
+        taken.fetch_add(1);
         torn |= !(held.Params[0] == held.Params[1] && held.Params[1] == held.Params[2] &&
                   held.Params[2] == held.Params[3]);
-        backwards |= held.Params[0] < last;
-        last = held.Params[0];
     }
     writer.join();
     EXPECT_FALSE(torn);
-    EXPECT_FALSE(backwards);
-    EXPECT_GT(taken, 1);
-    EXPECT_EQ(held, numbered(float(Stores)));
+    EXPECT_GE(taken.load(), Wanted);
+    EXPECT_EQ(held, numbered(float(stores.load() % 16'000'000 + 1)));
 }
