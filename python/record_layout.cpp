@@ -53,6 +53,8 @@ constexpr const char* elementName()
 {
     if constexpr (std::is_same_v<T, float>)
         return "float32";
+    else if constexpr (std::is_same_v<T, double>)
+        return "float64";
     else if constexpr (std::is_same_v<T, std::int32_t>)
         return "int32";
     else if constexpr (std::is_same_v<T, std::int16_t>)
@@ -118,6 +120,8 @@ std::string typeName()
         return "void";
     else if constexpr (std::is_same_v<T, const char*>)
         return "string";
+    else if constexpr (std::is_same_v<T, const char* const*>)
+        return "string*";
     else if constexpr (std::is_pointer_v<T>)
         return std::string(elementName<std::remove_cv_t<std::remove_pointer_t<T>>>()) + "*";
     else

@@ -33,6 +33,8 @@ def _ctype(type_name):
         return None
     if type_name == "string":
         return ctypes.c_char_p
+    if type_name == "string*":
+        return ctypes.POINTER(ctypes.c_char_p)
     if type_name.endswith("*"):
         element = type_name[:-1]
         if element in _records.RECORDS:

@@ -18,6 +18,7 @@ LAYOUT_FILE = os.path.join(_HERE, "_layout.json")
 
 _SCALARS = {
     "float32": (ctypes.c_float, "<f4"),
+    "float64": (ctypes.c_double, "<f8"),
     "int32": (ctypes.c_int32, "<i4"),
     "int16": (ctypes.c_int16, "<i2"),
     "uint8": (ctypes.c_uint8, "u1"),
