@@ -14,11 +14,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QUrl>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace zelk;
 using namespace zelk::test;
@@ -204,6 +210,42 @@ private Q_SLOTS:
         QTest::keyClick(&f.window, Qt::Key_F1); // shown again, the same window
         QCOMPARE(f.window.findChildren<GettingStartedForm*>().size(), 1);
         QVERIFY(form->isVisible());
+    }
+
+    // Its pictures shrink to the text's width, so it never scrolls sideways;
+    // where there is room they keep their own size.
+    void gettingStartedFitsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("as it opens") << 0;
+        QTest::newRow("narrowed") << 480;
+        QTest::newRow("wider than its picture") << 1400;
+    }
+    void gettingStartedFitsItsWidth()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.action(QStringLiteral("GettingStartedAction"))->trigger();
+        auto* form = f.window.findChild<QDialog*>(QStringLiteral("GettingStartedForm"));
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        auto* text = form->findChild<QTextBrowser*>(QStringLiteral("WalkthroughText"));
+        if (width > 0) {
+            form->resize(width, form->height());
+            QTRY_VERIFY(form->width() - text->width() < 40); // laid out anew
+        }
+        QTextDocument* document = text->document();
+        QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
+        const qreal room = text->viewport()->width() - 2 * document->documentMargin();
+        int pictures = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (const QTextImageFormat picture = it.fragment().charFormat().toImageFormat(); picture.isValid()) {
+                    ++pictures;
+                    const QSize own = QImage(QStringLiteral(":/guide/") + picture.name()).size();
+                    QCOMPARE(picture.width(), std::min<qreal>(own.width(), std::floor(room)));
+                    QCOMPARE(qRound(picture.height()), qRound(own.height() * picture.width() / own.width()));
+                }
+        QVERIFY(pictures > 0);
     }
 
     void about()
