@@ -365,7 +365,7 @@ void ZelkMain::showStatus()
 
 void ZelkMain::fitTo(const QRect& available, const QRect& screen)
 {
-    resize(WantedSize.boundedTo(roomForWindow(available, screen)));
+    resize(WantedSize.boundedTo(roomForWindow(available, screen) - QSize(FrameBordersRoom, 0)));
 }
 
 void ZelkMain::connectControls()

@@ -2,6 +2,7 @@
 
 #include "ui/controls.h"
 #include "ui/panel_dialog.h"
+#include "ui/screen_fit.h"
 #include "engine/number_text.h"
 #include "trend/strip_chart.h"
 
@@ -22,6 +23,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +40,46 @@ QIcon swatch(int signal)
     pixmap.fill(trendColour(signal));
     return QIcon(pixmap);
 }
+
+// A legend that scrolls up and down, never sideways: it is as wide as the
+// legend in it, with room for the scroll bar, and follows the legend's size
+// as its rows change.
+class LegendScroll : public QScrollArea {
+public:
+    explicit LegendScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    void hold(QWidget* legend)
+    {
+        setWidget(legend);
+        legend->installEventFilter(this);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* legend = widget();
+        const int width = legend ? legend->minimumSizeHint().expandedTo(legend->minimumSize()).width() : 0;
+        return {width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+                QScrollArea::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget* legend = widget();
+        const QSize inner = legend ? legend->sizeHint() : QSize();
+        return {std::max(minimumSizeHint().width(), inner.width() + verticalScrollBar()->sizeHint().width()),
+                inner.height()};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -70,7 +113,8 @@ IoTrendForm::IoTrendForm(IPrompts& prompts, QWidget* parent, int capacity)
     setObjectName(QStringLiteral("IoTrendForm"));
     setWindowTitle(QStringLiteral("IO Trend"));
     buildControls();
-    resize(1000, 640);
+    // As big as it likes where the screen has room, else as big as the room.
+    resize(QSize(1000, 640).boundedTo(roomForWindow(*this) - QSize(FrameBordersRoom, 0)));
     refreshView();
 }
 
@@ -141,7 +185,7 @@ void IoTrendForm::buildControls()
     }
 }
 
-QGroupBox* IoTrendForm::buildLegend(Plot& plot, const char* prefix, const QString& title)
+QWidget* IoTrendForm::buildLegend(Plot& plot, const char* prefix, const QString& title)
 {
     const QByteArray name(prefix);
     plot.legend = makeFrame(PlotArea, (name + "Legend").constData(), title);
@@ -176,7 +220,13 @@ QGroupBox* IoTrendForm::buildLegend(Plot& plot, const char* prefix, const QStrin
     scale->addWidget(plot.maxTxt, 2, 1);
     column->addLayout(scale);
     plot.legend->setMinimumWidth(200);
-    return plot.legend;
+
+    // Twelve outputs make a legend taller than a small screen: it scrolls.
+    auto* scroll = new LegendScroll(PlotArea);
+    scroll->setObjectName(QLatin1String(name + "LegendScroll"));
+    scroll->setAccessibleName(title + QStringLiteral(" legend"));
+    scroll->hold(plot.legend);
+    return scroll;
 }
 
 void IoTrendForm::fillLegend(Plot& plot, int first, int count)

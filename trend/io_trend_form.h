@@ -63,7 +63,7 @@ public:
 private:
     struct Plot;
     void buildControls();
-    QGroupBox* buildLegend(Plot& plot, const char* prefix, const QString& title);
+    QWidget* buildLegend(Plot& plot, const char* prefix, const QString& title);
     void rebuildLegends();
     void fillLegend(Plot& plot, int first, int count);
     void refreshView();

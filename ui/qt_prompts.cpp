@@ -1,29 +1,71 @@
 #include "ui/qt_prompts.h"
 
 #include "ui/controls.h"
+#include "ui/screen_fit.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zelk {
 namespace {
 
 constexpr double TwipsPerInch = 1440.0;
 
+// The room a box has on its screen, frame included.
+QSize boxRoom(const QWidget& box) { return roomForWindow(box) - QSize(FrameBordersRoom, 0); }
+
+bool fits(const QSize& size, const QSize& room) { return size.width() <= room.width() && size.height() <= room.height(); }
+
+// A text too tall or too wide for the screen (a long list, a path that
+// cannot wrap) goes whole to the box's details, which scroll; the box
+// itself shows its lines shortened in the middle to the width it has, or,
+// where they are too many, the first of them.
+void fitToScreen(QMessageBox& box)
+{
+    box.ensurePolished();
+    if (box.layout())
+        box.layout()->activate(); // the size of the texts as they are now
+    const QSize room = boxRoom(box);
+    if (fits(box.sizeHint().expandedTo(box.minimumSizeHint()), room))
+        return;
+    const QFontMetrics metrics(box.font());
+    const int width = std::max(room.width() / 2, room.width() - 200); // beside the icon, within the margins
+    const auto shortened = [&metrics, width](const QString& text) {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = metrics.elidedText(line, Qt::ElideMiddle, width);
+        return lines;
+    };
+    const QString text = box.text();
+    const QString reason = box.informativeText();
+    box.setDetailedText(reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason);
+    const QStringList lines = shortened(text);
+    box.setText(lines.join(QLatin1Char('\n')));
+    box.setInformativeText(shortened(reason).join(QLatin1Char('\n')));
+    if (!fits(box.sizeHint(), room))
+        box.setText(lines.constFirst() + (lines.size() > 1 ? QStringLiteral("\n…") : QString()));
+}
+
 void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    fitToScreen(box);
     box.exec();
 }
 
@@ -147,6 +189,8 @@ void QtPrompts::showRefusal(const QString& text, BoxStyle style)
     const bool error = style == BoxStyle::Error;
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, error ? QStringLiteral("ERROR") : AppTitle,
                     text, QMessageBox::Ok, m_owner);
+    box.setTextFormat(Qt::PlainText);
+    fitToScreen(box);
     QMessageBox* const outer = m_awaitingReason;
     m_awaitingReason = &box;
     box.exec();
@@ -161,8 +205,11 @@ void QtPrompts::criticalMessagesArrived(const QString& newest)
     m_awaitingReason = nullptr; // the first news after the refusal is its reason; later ones are not
     box.setInformativeText(newest);
     // The engine's text is shown as it stands, never as rich text.
-    if (auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         detail->setTextFormat(Qt::PlainText);
+        detail->show(); // now, not at the next event, so that its size counts below
+    }
+    fitToScreen(box);
 }
 
 QPoint QtPrompts::inputBoxPosition(const QScreen& screen)

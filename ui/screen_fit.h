@@ -13,6 +13,8 @@ namespace zelk {
 // Logical pixels kept for a title bar, and for a desktop panel.
 inline constexpr int TitleBarRoom = 30;
 inline constexpr int DesktopPanelRoom = 38;
+// Logical pixels kept across a window for its frame's left and right borders.
+inline constexpr int FrameBordersRoom = 16;
 
 // The largest window content that fits: `available` is the screen's room
 // for windows, `screen` the whole screen (equal when the platform knows of

@@ -1,22 +1,207 @@
-// The main window on small screens: it opens within the room the screen
-// has, its smallest size fits too, and what does not fit scrolls, so every
-// control can still be reached.
+// The windows on small screens: the main window opens within the room the
+// screen has, its smallest size fits too, and what does not fit scrolls, so
+// every control can still be reached; and every window the program opens
+// fits the screen it runs on, which the test is run on twice: 1366 x 768,
+// and 1920 x 1080 at 200 % (960 x 540 logical pixels).
 #include "main/zelk_main.h"
 #include "settings/test_signal_form.h"
+#include "trend/io_trend_form.h"
+#include "ui/qt_prompts.h"
 #include "ui/screen_fit.h"
 
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
 #include "tests/support/test_signal_engine.h"
+#include "tests/trend/trend_rows.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace zelk;
 using namespace zelk::test;
+
+namespace {
+
+// The program as it runs, with the real boxes and choosers beside the
+// scripted prompts its windows are given.
+struct Program {
+    FakeEngine engine;
+    FakePrompts prompts;
+    ZelkMain window{engine, prompts};
+    QtPrompts boxes{&window};
+
+    Program() { offerSimdaqSignals(engine); }
+};
+
+// What is measured of a window while it is shown.
+using Measure = std::function<void(QWidget&)>;
+
+// Hands the next modal window to `measure` once it is shown, then closes it
+// as its close box would.
+void whenModalOpens(const Measure& measure, int triesLeft = 200)
+{
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [measure, triesLeft] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            if (triesLeft > 0)
+                whenModalOpens(measure, triesLeft - 1);
+            return;
+        }
+        measure(*modal);
+        modal->close();
+    });
+}
+
+void viaDialogButton(Program& p, const char* button, const Measure& measure)
+{
+    p.window.setDialogRunner([&measure](QDialog& dialog) {
+        dialog.show();
+        measure(dialog);
+        dialog.reject();
+    });
+    p.window.findChild<QPushButton*>(QLatin1String(button))->click();
+}
+
+QStringList routineList()
+{
+    QStringList names;
+    for (int k = 0; k < 40; ++k)
+        names << QStringLiteral("CallSomeEngineRoutine%1").arg(k);
+    return names;
+}
+
+// Each way into a window, as the program opens it. A new window is one more
+// entry here.
+struct WindowCase {
+    const char* name;
+    std::function<void(Program&, const Measure&)> open;
+};
+
+const std::vector<WindowCase>& windowCases()
+{
+    static const std::vector<WindowCase> cases = [] {
+        std::vector<WindowCase> list = {
+            {"main window",
+             [](Program& p, const Measure& measure) {
+                 p.window.show();
+                 measure(p.window);
+             }},
+            {"IO Trend with every signal",
+             [](Program& p, const Measure& measure) {
+                 p.window.show();
+                 p.window.showIoTrend();
+                 QStringList inputs;
+                 QStringList outputs;
+                 for (int k = 0; k < MaxInputs; ++k)
+                     inputs << QStringLiteral("input%1").arg(k);
+                 for (int k = 0; k < MaxOutputs; ++k)
+                     outputs << QStringLiteral("output%1").arg(k);
+                 const IoSnapshot row = trendRow(1000, inputs, std::vector<float>(MaxInputs, -1234.567f), outputs,
+                                                 std::vector<float>(MaxOutputs, -1234.567f));
+                 p.window.ioTrendForm()->addRow(row);
+                 QApplication::processEvents();
+                 measure(*p.window.ioTrendForm());
+             }},
+            {"Test Signals",
+             [](Program& p, const Measure& measure) {
+                 p.window.show();
+                 p.window.showTestSignals();
+                 measure(*p.window.testSignalForm());
+             }},
+            {"Getting Started",
+             [](Program& p, const Measure& measure) {
+                 p.window.show();
+                 p.window.findChild<QAction*>(QStringLiteral("GettingStartedAction"))->trigger();
+                 QWidget* form = p.window.findChild<QWidget*>(QStringLiteral("GettingStartedForm"));
+                 QVERIFY(form);
+                 measure(*form);
+             }},
+            {"error box",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens(measure);
+                 p.boxes.showError(QStringLiteral("Error Adding Port"));
+             }},
+            {"notice box",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens(measure);
+                 p.boxes.showNotice(QStringLiteral("ZELK 1.0\nEngine library: /usr/lib/x86_64-linux-gnu/zelk/engines/"
+                                                   "a/rather/deep/folder/of/engine/builds/libPlexa.so"));
+             }},
+            {"refusal box with the engine's reason",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens([&p, measure](QWidget& box) {
+                     p.boxes.criticalMessagesArrived(QStringLiteral("Cannot read the plant file, line 3: ")
+                                                     + QString(200, QLatin1Char('9')));
+                     QApplication::processEvents();
+                     measure(box);
+                 });
+                 p.boxes.showRefusal(QStringLiteral("Error Loading Plant"), BoxStyle::Error);
+             }},
+            {"box with a list of 40 lines",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens(measure);
+                 p.boxes.showError(QStringLiteral("The engine library /opt/engine/libPlexa.so lacks 40 of its 40 "
+                                                  "routines:\n")
+                                   + routineList().join(QLatin1Char('\n')));
+             }},
+            {"box with one long line",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens(measure);
+                 p.boxes.showError(QStringLiteral("Could not save the image to /tmp/") + QString(400, QLatin1Char('d'))
+                                   + QStringLiteral(".png: No such file or directory"));
+             }},
+            {"file name box",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens(measure);
+                 p.boxes.askFileName(QStringLiteral("File Name?"), QStringLiteral("Load Plant"), QStringLiteral(".txt"),
+                                     FileKind::PlantToLoad);
+             }},
+            {"file chooser from the file name box",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens([measure](QWidget& box) {
+                     whenModalOpens(measure);
+                     box.findChild<QPushButton*>(QStringLiteral("BrowseBtn"))->click();
+                 });
+                 p.boxes.askFileName(QStringLiteral("File Name?"), QStringLiteral("Load Plant"), QStringLiteral(".txt"),
+                                     FileKind::PlantToLoad);
+             }},
+            {"file chooser for an image",
+             [](Program& p, const Measure& measure) {
+                 whenModalOpens(measure);
+                 p.boxes.askSaveFileName(QStringLiteral("Save Image"), QStringLiteral("PNG images (*.png)"));
+             }},
+        };
+        for (const char* button : {"SetPlantSSBtn", "SetPlantTFBtn", "SetPlantZPK", "SetPlantTfMatrixBtn",
+                                   "SetPlantZPKMatrixBtn", "NonlinearBtn", "SetInitialConditionsBtn", "SetDMethod",
+                                   "UpdateMethodBtn", "AddPortBtn", "SchedPhyPortsBtn"})
+            list.push_back({button, [button](Program& p, const Measure& measure) {
+                                p.window.show();
+                                viaDialogButton(p, button, measure);
+                            }});
+        return list;
+    }();
+    return cases;
+}
+
+// The screens the test is run on (logical pixels).
+bool aScreenOfTheTest(const QRect& screen)
+{
+    return screen.size() == QSize(1366, 768) || screen.size() == QSize(960, 540);
+}
+
+} // namespace
 
 class TestWindowFit : public QObject {
     Q_OBJECT
@@ -120,6 +305,59 @@ private Q_SLOTS:
         const QSize shown = form->size();
         QVERIFY2(shown.width() <= room.width() && shown.height() <= room.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+    }
+
+    // Every window opens with its frame inside the screen's room: a window
+    // manager places a window whose frame fits, and a window the program
+    // places itself is inside already.
+    void everyWindowInsideTheScreen_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t k = 0; k < windowCases().size(); ++k)
+            QTest::newRow(windowCases()[k].name) << int(k);
+    }
+    void everyWindowInsideTheScreen()
+    {
+        QFETCH(int, index);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        if (!aScreenOfTheTest(screen->geometry()))
+            QSKIP("not on a screen of this test: run it through ctest, which gives it 1366 x 768 and 1920 x 1080 "
+                  "at 200 %");
+        const QRect available = screen->availableGeometry();
+        const QSize room = roomForWindow(available, screen->geometry()) - QSize(FrameBordersRoom, 0);
+        Program program;
+        int measured = 0;
+        QString name;
+        QRect placed;
+        QSize smallest;
+        bool placedByTheProgram = false;
+        windowCases()[std::size_t(index)].open(program, [&](QWidget& window) {
+            ++measured;
+            name = window.objectName();
+            placed = window.geometry();
+            smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
+            placedByTheProgram = window.testAttribute(Qt::WA_Moved);
+        });
+        QCOMPARE(measured, 1);
+        const QString seen = QStringLiteral("%1 at %2,%3 %4 x %5, smallest %6 x %7, room %8 x %9")
+                                 .arg(name)
+                                 .arg(placed.x())
+                                 .arg(placed.y())
+                                 .arg(placed.width())
+                                 .arg(placed.height())
+                                 .arg(smallest.width())
+                                 .arg(smallest.height())
+                                 .arg(room.width())
+                                 .arg(room.height());
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(placed.width() <= room.width() && placed.height() <= room.height(), qPrintable(seen));
+        QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(), qPrintable(seen));
+        if (placedByTheProgram) {
+            const QRect frame = placed.adjusted(-FrameBordersRoom / 2, -TitleBarRoom, FrameBordersRoom / 2,
+                                                FrameBordersRoom / 2);
+            QVERIFY2(available.contains(frame), qPrintable(seen));
+        }
     }
 };
 
