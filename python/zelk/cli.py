@@ -4,12 +4,13 @@
              [--device modbus --listen ADDR:PORT] [--library PATH]
 
 Exit status: 0 after a run without critical messages (a stop by SIGINT or
-SIGTERM included), 1 when any critical message came or the engine could
-not be loaded, 2 on bad arguments.
+SIGTERM included), 1 when any critical message came, the engine could not
+be loaded or the messages could not be written, 2 on bad arguments.
 """
 
 import argparse
 import math
+import os
 import signal
 import sys
 import threading
@@ -68,37 +69,48 @@ def parser():
 class _Console:
     """Prints messages as lines and, on a terminal only, one progress line under them."""
 
-    def __init__(self, out=sys.stdout, err=sys.stderr):
+    def __init__(self, stop, out=sys.stdout, err=sys.stderr):
+        self.stop = stop
         self.out, self.err = out, err
         self.tty = out.isatty()
-        self.critical = 0
+        self.failed = None  # the stream and the error of a write that failed
         self._progress = False
+
+    def _write(self, stream, text):
+        """Writes and flushes; a failure stops the run, which cannot be watched any more."""
+        if self.failed:
+            return
+        try:
+            stream.write(text)
+            stream.flush()
+        except OSError as error:
+            self.failed = ("standard output" if stream is self.out else "standard error", error)
+            self.stop.set()
+            # The interpreter's own flush at exit would fail again.
+            os.dup2(os.open(os.devnull, os.O_WRONLY), stream.fileno())
 
     def _clear(self):
         if self._progress:
-            self.out.write("\r\033[K")
+            self._write(self.out, "\r\033[K")
             self._progress = False
 
     def messages(self, engine):
         for text in engine.fetch_info():
             self._clear()
-            print(f"info: {text}", file=self.out, flush=True)
+            self._write(self.out, f"info: {text}\n")
         for text in engine.fetch_critical():
             self._clear()
-            self.critical += 1
-            print(f"critical: {text}", file=self.err, flush=True)
+            self._write(self.err, f"critical: {text}\n")
 
     def progress(self, run_time, seconds):
         if not self.tty:
             return
         total = f" of {seconds:g} s" if seconds else " (Ctrl+C stops)"
-        self.out.write(f"\r\033[Krun time {run_time:.1f} s{total}")
-        self.out.flush()
+        self._write(self.out, f"\r\033[Krun time {run_time:.1f} s{total}")
         self._progress = True
 
     def done(self):
         self._clear()
-        self.out.flush()
 
 
 def main(argv=None):
@@ -114,7 +126,7 @@ def main(argv=None):
         stop.set()
 
     previous = {s: signal.signal(s, on_signal) for s in (signal.SIGINT, signal.SIGTERM)}
-    console = _Console()
+    console = _Console(stop)
     try:
         engine = Engine(args.library, device=args.device, listen=args.listen)
         try:
@@ -131,6 +143,12 @@ def main(argv=None):
         for s, handler in previous.items():
             signal.signal(s, handler)
     console.done()
+    if console.failed:
+        stream, error = console.failed
+        if stream == "standard output":
+            print(f"zelk-run: cannot write the engine's messages to {stream} ({error.strerror}); the run was stopped",
+                  file=sys.stderr)
+        return 1
     return 1 if engine.critical_seen else 0
 
 

@@ -121,3 +121,12 @@ def test_a_terminal_gets_a_progress_line():
     assert process.wait(timeout=20) == 0
     assert "\r\x1b[Krun time " in seen and " of 1.5 s" in seen
     assert "info: Run stopped at" in seen
+
+
+def test_output_that_cannot_be_written_stops_the_run_and_exits_1():
+    with open("/dev/full", "w") as full:
+        done = subprocess.run([SCRIPT, *MOTOR, "--library", LIBRARY], stdout=full, stderr=subprocess.PIPE, text=True,
+                              timeout=60)
+    assert done.returncode == 1
+    assert done.stderr == "zelk-run: cannot write the engine's messages to standard output (No space left on device); " \
+                          "the run was stopped\n"
