@@ -70,3 +70,12 @@ def test_the_entry_point_and_the_option_name_one_plugin(pytester):
     for args in ([], ["-p", "zelk.pytest_plugin"]):
         result = pytester.runpytest_subprocess(*args, "--zelk-library", LIBRARY)
         result.assert_outcomes(passed=1)
+
+
+def test_the_scripting_guides_first_bench_passes(pytester):
+    import re
+
+    with open(os.path.join(os.environ["ZELK_SOURCE_DIR"], "docs", "scripting.md"), encoding="utf-8") as guide:
+        bench = re.search(r"Save this as `test_lag.py`:\n\n```python\n(.*?)```", guide.read(), re.S).group(1)
+    pytester.makepyfile(test_lag=bench)
+    pytester.runpytest_subprocess("--zelk-library", LIBRARY).assert_outcomes(passed=1)
