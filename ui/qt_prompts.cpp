@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,10 +70,25 @@ void showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const
     box.exec();
 }
 
+// Qt's file chooser keeps its history, folders and column widths in the
+// user's settings file (QtProject.conf) as it closes. The panel keeps no
+// file of its own: Qt's user settings go to a folder that can never exist,
+// so nothing is written, and nothing of another program's use is read.
+void keepNoChooserSettings()
+{
+    static const bool once = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
 // The one file chooser: starts in the current directory and answers an
 // absolute path, or the empty string after Cancel.
 QString chooseFile(QWidget* owner, const QString& title, const QStringList& filters, QFileDialog::AcceptMode mode)
 {
+    keepNoChooserSettings();
     QFileDialog box(owner, title, QDir::currentPath());
     box.setNameFilters(filters);
     box.setAcceptMode(mode);

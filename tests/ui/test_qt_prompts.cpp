@@ -40,7 +40,27 @@ void whileOpen(std::function<void(QWidget&)> check, std::function<void(QWidget&)
 
 class TestQtPrompts : public QObject {
     Q_OBJECT
+    // The user's configuration folder while this test runs, set before any
+    // chooser opens (Qt reads it once).
+    QTemporaryDir m_config;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
+    // Qt's chooser would keep its history of folders in the user's
+    // QtProject.conf; the panel keeps no file.
+    void chooserWritesNoSettingsFile()
+    {
+        QtPrompts prompts;
+        whileOpen([](QWidget&) {}, [](QWidget& chooser) { static_cast<QDialog&>(chooser).reject(); });
+        QCOMPARE(prompts.askSaveFileName(QStringLiteral("Save Image"), QStringLiteral("PNG images (*.png)")), QString());
+        QCOMPARE(QDir(m_config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     // The prompt captions the text box; the answer is what the user types.
     void inputBoxAskedAndAnswered()
     {
