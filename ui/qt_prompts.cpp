@@ -181,18 +181,13 @@ void QtPrompts::showError(const QString& text)
     showBox(m_owner, QMessageBox::Critical, QStringLiteral("ERROR"), text);
 }
 
-std::unique_ptr<QMessageBox> QtPrompts::errorBoxWithDetails(QWidget* owner, const QString& text,
-                                                            const QString& details)
-{
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("ERROR"), text, QMessageBox::Ok,
-                                             owner);
-    box->setDetailedText(details);
-    return box;
-}
-
 void QtPrompts::showErrorWithDetails(const QString& text, const QString& details)
 {
-    errorBoxWithDetails(m_owner, text, details)->exec();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"), text, QMessageBox::Ok, m_owner);
+    box.setTextFormat(Qt::PlainText);
+    fitToScreen(box); // the text, a file's path, may still be too wide
+    box.setDetailedText(box.detailedText().isEmpty() ? details : box.detailedText() + QStringLiteral("\n\n") + details);
+    box.exec();
 }
 
 void QtPrompts::showNotice(const QString& text)

@@ -4,8 +4,6 @@
 
 #include <QPoint>
 
-#include <memory>
-
 class QMessageBox;
 class QScreen;
 class QWidget;
@@ -27,10 +25,6 @@ public:
     QString askFileName(const QString& prompt, const QString& title, const QString& preset,
                         FileKind kind) override;
     QString askSaveFileName(const QString& title, const QString& filter) override;
-
-    // The box showErrorWithDetails shows, not yet shown.
-    static std::unique_ptr<QMessageBox> errorBoxWithDetails(QWidget* owner, const QString& text,
-                                                            const QString& details);
 
     // Where the input box goes: 500 x 700 twips at the screen's logical DPI.
     static QPoint inputBoxPosition(const QScreen& screen);

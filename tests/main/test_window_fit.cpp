@@ -3,6 +3,7 @@
 // every control can still be reached; and every window the program opens
 // fits the screen it runs on, which the test is run on twice: 1366 x 768,
 // and 1920 x 1080 at 200 % (960 x 540 logical pixels).
+#include "engine/library_engine.h"
 #include "main/zelk_main.h"
 #include "settings/test_signal_form.h"
 #include "trend/io_trend_form.h"
@@ -155,6 +156,16 @@ const std::vector<WindowCase>& windowCases()
                  p.boxes.showError(QStringLiteral("The engine library /opt/engine/libPlexa.so lacks 40 of its 40 "
                                                   "routines:\n")
                                    + routineList().join(QLatin1Char('\n')));
+             }},
+            {"loader's box with the 40 routines as details",
+             [](Program& p, const Measure& measure) {
+                 LoadOutcome outcome;
+                 outcome.Problem = LoadProblem::NoRoutines;
+                 outcome.File = QStringLiteral("/usr/lib/x86_64-linux-gnu/zelk/libPlexa.so");
+                 for (int k = 0; k < EngineRoutineCount; ++k)
+                     outcome.Missing << QString::fromLatin1(routineName(static_cast<Routine>(k)));
+                 whenModalOpens(measure);
+                 p.boxes.showErrorWithDetails(outcome.message(), outcome.details());
              }},
             {"box with one long line",
              [](Program& p, const Measure& measure) {
