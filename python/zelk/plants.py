@@ -190,17 +190,35 @@ class StateSpace:
         n = clamp_count(rec.NumStates, _C["MaxStates"])
         m = clamp_count(rec.NumInputs, _C["MaxInputs"])
         p = clamp_count(rec.NumOutputs, _C["MaxOutputs"])
-        as64 = lambda field, rows, cols: _view(field)[:rows, :cols].astype(np.float64)  # noqa: E731
+        # One view of the record's bytes, cut by the layout's offsets: the
+        # read-back is the scripts' hot call, and per-field views cost more
+        # than the copy.
+        raw = ctypes.string_at(ctypes.addressof(rec), ctypes.sizeof(rec))
+        floats = np.frombuffer(raw, dtype="<f4", count=_SS_FLOATS).astype(np.float64)
+        block = lambda name, rows, cols: (  # noqa: E731
+            floats[_SS[name][0]:_SS[name][0] + _SS[name][1]].reshape(_SS[name][2])[:rows, :cols])
+        names = lambda name, count: tuple(  # noqa: E731
+            raw[o:o + NAME_WIDTH].split(b"\0", 1)[0].decode("latin-1")
+            for o in range(_SS_NAMES[name], _SS_NAMES[name] + count * NAME_WIDTH, NAME_WIDTH))
         return cls(
-            A=as64(rec.StateMatrix, n, n),
-            B=as64(rec.InputMatrix, n, m),
-            C=as64(rec.OutputMatrix, p, n),
-            D=as64(rec.FeedThroughMatrix, p, m),
-            inputs=tuple(read_name(rec.InputNames[k]) for k in range(m)),
-            outputs=tuple(read_name(rec.OutputNames[k]) for k in range(p)),
+            A=block("StateMatrix", n, n),
+            B=block("InputMatrix", n, m),
+            C=block("OutputMatrix", p, n),
+            D=block("FeedThroughMatrix", p, m),
+            inputs=names("InputNames", m),
+            outputs=names("OutputNames", p),
             frequency=int(rec.Frequency),
             discrete=bool(rec.IsDiscrete),
         )
+
+
+# Where StateSpacePlant's matrices and names lie, from the layout: float
+# index, float count and shape of each matrix; byte offset of each name list.
+_SS_FIELDS = {f["name"]: f for f in next(r for r in _records.LAYOUT["records"] if r["name"] == "StateSpacePlant")["fields"]}
+_SS = {name: (_SS_FIELDS[name]["offset"] // 4, _SS_FIELDS[name]["size"] // 4, tuple(_SS_FIELDS[name]["shape"]))
+       for name in ("StateMatrix", "InputMatrix", "OutputMatrix", "FeedThroughMatrix")}
+_SS_FLOATS = max(start + count for start, count, _ in _SS.values())
+_SS_NAMES = {name: _SS_FIELDS[name]["offset"] for name in ("InputNames", "OutputNames")}
 
 
 def _common(frequency, discrete):
