@@ -3,6 +3,7 @@
 #include "engine/fixed_name.h"
 #include "engine/number_text.h"
 #include "ui/controls.h"
+#include "ui/panel_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -103,7 +104,7 @@ QString testSignalText(std::int32_t kind, const float* params, int count, bool a
 }
 
 TestSignalForm::TestSignalForm(IEngine& engine, IPrompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, dialogWindowFlags(Border::Sizable)) // owned: kept above the main window
     , m_engine(engine)
     , m_prompts(prompts)
 {

@@ -127,24 +127,33 @@ private Q_SLOTS:
         checkX11(*shown, window, true);
     }
 
-    void trendOwnedAndModeless()
+    // The windows beside the main one: owned by it, and modeless.
+    void sideWindowsOwnedAndModeless_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("IO Trend") << "IoTrendForm";
+        QTest::newRow("Test Signals") << "TestSignalForm";
+    }
+    void sideWindowsOwnedAndModeless()
+    {
+        QFETCH(QString, name);
         FakeEngine engine;
         FakePrompts prompts;
         ZelkMain window(engine, prompts);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.showIoTrend();
-        IoTrendForm* trend = window.ioTrendForm();
-        QVERIFY(trend);
-        QVERIFY(QTest::qWaitForWindowExposed(trend));
-        const Owned facts = ownedFacts(*trend, window);
+        window.showTestSignals();
+        QWidget* side = window.findChild<QWidget*>(name);
+        QVERIFY(side);
+        QVERIFY(QTest::qWaitForWindowExposed(side));
+        const Owned facts = ownedFacts(*side, window);
         QVERIFY(facts.transient);
         QCOMPARE(facts.modality, Qt::NonModal);
         QVERIFY(facts.flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(facts.flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!facts.flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
-        // The main window goes on taking input while the trend is open.
+        // The main window goes on taking input while the window is open.
         QVERIFY(!QApplication::activeModalWidget());
         checkX11(facts, window, false);
     }

@@ -295,29 +295,6 @@ private Q_SLOTS:
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
     }
 
-    // The windows beside the main one open within the room, frame included.
-    void sideWindowsFit_data()
-    {
-        QTest::addColumn<QRect>("available");
-        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768);
-        QTest::newRow("1920 x 1080 at 200 %") << QRect(0, 0, 960, 540);
-    }
-    void sideWindowsFit()
-    {
-        QFETCH(QRect, available);
-        constexpr int FrameRoom = 16; // the window manager's borders, both sides
-        const QSize room = roomForWindow(available, available) - QSize(FrameRoom, 0);
-        FakeEngine engine;
-        offerSimdaqSignals(engine);
-        FakePrompts prompts;
-        ZelkMain window(engine, prompts);
-        window.showTestSignals();
-        QWidget* form = window.testSignalForm();
-        const QSize shown = form->size();
-        QVERIFY2(shown.width() <= room.width() && shown.height() <= room.height(),
-                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
-    }
-
     // Every window opens with its frame inside the screen's room: a window
     // manager places a window whose frame fits, and a window the program
     // places itself is inside already.
