@@ -1,5 +1,5 @@
 // Prints what the Python package needs to know of the engine's boundary as
-// JSON: the limits and codes, every record of abi/records.h with the size,
+// JSON: the limits and codes, the test-signal kinds, every record of abi/records.h with the size,
 // offset, element type and shape of each field, and the routines of
 // abi/routines.h with their result and parameter types. The build runs it,
 // so the package's ctypes layouts come from the compiler's own view of the
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -172,6 +173,7 @@ void printConstants()
         {"Forward", Forward}, {"Backward", Backward}, {"Bilinear", Bilinear},
         {"PushAll", PushAll}, {"PushPeriodic", PushPeriodic}, {"RequestOnly", RequestOnly},
         {"InitialConditionBytes", static_cast<long>(sizeof(InitialConditionArray))},
+        {"TestSignalMaxParams", TestSignalMaxParams},
     };
     std::printf("  \"constants\": {");
     const char* sep = "";
@@ -186,6 +188,27 @@ void printConstants()
 
 // record_layout OUTPUT: writes OUTPUT.part, then renames it over OUTPUT, so
 // a failed run never leaves a cut layout behind for the package to read.
+// The test-signal kinds of the device, with their codes and parameter counts.
+void printTestSignalKinds()
+{
+    const struct {
+        const char* name;
+        TestSignalKind kind;
+    } kinds[] = {{"constant", TestSignalKind::Constant}, {"step", TestSignalKind::Step},
+                 {"ramp", TestSignalKind::Ramp},         {"sine", TestSignalKind::Sine},
+                 {"square", TestSignalKind::Square},     {"counter", TestSignalKind::Counter}};
+    static_assert(std::size(kinds) == TestSignalKindCount, "a test-signal kind is missing here");
+    std::printf("  \"test_signal_kinds\": [");
+    const char* sep = "";
+    for (const auto& k : kinds) {
+        const auto code = static_cast<std::int32_t>(k.kind);
+        std::printf("%s\n    {\"name\": \"%s\", \"code\": %d, \"parameters\": %d}", sep, k.name, code,
+                    testSignalParamCount(code));
+        sep = ",";
+    }
+    std::printf("\n  ],\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -200,6 +223,7 @@ int main(int argc, char** argv)
     }
     std::printf("{\n");
     printConstants();
+    printTestSignalKinds();
     printRecords();
     printRoutines();
     std::printf("}\n");

@@ -33,6 +33,7 @@ IO_UPDATE = {"all": _C["PushAll"], "periodic": _C["PushPeriodic"], "request": _C
 DIRECTIONS = {_C["Input"]: "input", _C["Output"]: "output", _C["Bidirectional"]: "bidirectional"}
 DEVICES = ("simdaq", "modbus")
 LOGS = ("info", "critical", "io")
+TEST_SIGNALS = {spec["name"]: spec for spec in _records.LAYOUT["test_signal_kinds"]}
 _LISTEN = re.compile(r"^(\d{1,3}(?:\.\d{1,3}){3}):(\d{1,5})$")
 
 # How often run() asks for the rows of the steps since its last call: the
@@ -449,10 +450,45 @@ class Engine:
 
     def fetch_history(self, max_rows=HISTORY_CHUNK):
         """The rows of the steps run since the last fetch (the history extension) as a History."""
-        lib = self._live()
-        if lib.CallFetchIOHistory is None:
-            raise RuntimeError(f"the engine library {self.path} has no history extension (CallFetchIOHistory)")
+        lib = self._extension("CallFetchIOHistory")
         return History.from_rows(_HistoryReader(lib, check_whole(max_rows, "max_rows", 1)).read_all())
+
+    # ---- test signals (an extension) ------------------------------------------------------
+
+    def set_test_signal(self, port, kind, *parameters):
+        """What a test-signal input of the device carries from the next step on, also during a run.
+
+        `kind` and its parameters, in order: "constant" value; "step" time (s),
+        before, after; "ramp" start (s), slope per second, from, to; "sine" and
+        "square" amplitude, frequency (Hz), phase (rad) or duty (0 to 1), offset;
+        "counter" none (digital inputs: whole seconds since the start).
+        """
+        lib = self._extension("CallSetTestSignal")
+        spec = _choice(kind, TEST_SIGNALS, "kind")
+        if len(parameters) != spec["parameters"]:
+            raise ValueError(f"parameters: {kind!r} takes {spec['parameters']}, not {len(parameters)}")
+        values = (ctypes.c_float * _C["TestSignalMaxParams"])(
+            *(check_real(v, f"parameters[{k}]") for k, v in enumerate(parameters)))
+        name = check_name(port, "port")
+        if not lib.CallSetTestSignal(name, spec["code"], values, len(parameters)):
+            raise Refused("CallSetTestSignal", self._reason())
+
+    def test_signal(self, port):
+        """(kind, parameters) of what a test-signal input carries, or None when it carries none."""
+        lib = self._extension("CallGetTestSignal")
+        kind = ctypes.c_int32()
+        values = (ctypes.c_float * _C["TestSignalMaxParams"])()
+        count = lib.CallGetTestSignal(check_name(port, "port"), ctypes.byref(kind), values, len(values))
+        if count < 0:
+            return None
+        names = {spec["code"]: name for name, spec in TEST_SIGNALS.items()}
+        return names.get(kind.value, str(kind.value)), tuple(float(v) for v in values[:min(count, len(values))])
+
+    def _extension(self, routine):
+        lib = self._live()
+        if getattr(lib, routine) is None:
+            raise RuntimeError(f"the engine library {self.path} lacks the extension {routine}")
+        return lib
 
     # ---- run ------------------------------------------------------------------------------
 

@@ -52,6 +52,7 @@ ROUTES = {
                     ["CallIsReadyForExecution", "CallStartExecution", "CallRequestIOUpdate", "CallStopExecution"]),
     "snapshot and history": (lambda e, tmp: (e.set_plant(PLANT), e.run(0.1), e.has_snapshot(), e.snapshot(), e.fetch_history()),
                              ["CallHasIOMsgs", "CallFetchIOMsg", "CallFetchIOHistory"]),
+    "test signal": (lambda e, tmp: e.test_signal("AO0"), ["CallGetTestSignal"]),
     "terminate and clean up": (lambda e, tmp: (e.terminate(), e.clean_up(), e.init()),
                                ["CallTerminate", "CleanUpDll", "InitDll"]),
 }
@@ -68,7 +69,10 @@ def test_each_routine_has_a_way_in(spy, zelk_engine, tmp_path, route):
 
 def test_the_routes_reach_every_routine():
     reached = {r for _, routines in ROUTES.values() for r in routines}
-    missing = set(_library.ROUTINES + ["CallFetchIOHistory"]) - reached - {"CallFetchCriticalMsg"}
+    refused = {routine for _, routine, _ in REFUSALS.values()}
+    # Extensions the package has a way into; any other is at engine.library.<name>.
+    known = ["CallFetchIOHistory", "CallSetTestSignal", "CallGetTestSignal"]
+    missing = set(_library.ROUTINES + known) - reached - refused - {"CallFetchCriticalMsg"}
     assert missing == set()  # CallFetchCriticalMsg is reached by every refusal below
 
 
@@ -103,6 +107,7 @@ REFUSALS = {
     "clear the plant while running": (lambda e, tmp: (running(e), e.clear_plant()), "CallClearPlant",
                                       "the run is under way"),
     "io log into no folder": (lambda e, tmp: e.enable_log("io", tmp / "no" / "io.csv"), "CallEnableIOLogging", "io.csv"),
+    "test signal on an output": (lambda e, tmp: e.set_test_signal("AO0", "constant", 1.0), "CallSetTestSignal", ""),
     "info log into no folder": (lambda e, tmp: e.enable_log("info", tmp / "no" / "i.log"), "CallEnableInfoLogging",
                                 "i.log"),
 }
@@ -145,6 +150,10 @@ BAD_ARGUMENTS = {
     "predicate not callable": (lambda e: e.run_until(True, 1), "predicate"),
     "no timeout": (lambda e: e.run_until(lambda s: True, -1), "timeout"),
     "history of no rows": (lambda e: e.fetch_history(0), "max_rows"),
+    "unknown test signal": (lambda e: e.set_test_signal("AI0", "noise", 1.0), "kind"),
+    "test signal one parameter short": (lambda e: e.set_test_signal("AI0", "step", 0.5, 1.0), "parameters"),
+    "NaN test-signal parameter": (lambda e: e.set_test_signal("AI0", "constant", math.nan), "parameters[0]"),
+    "test signal on a long name": (lambda e: e.test_signal("AI0AI0AI0AI0"), "port"),
 }
 
 
