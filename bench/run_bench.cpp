@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <cmath>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -101,13 +103,24 @@ PlantModel densePlant(int hz, int states = 12)
     return p;
 }
 
-void BM_StepPlant12x4x12(benchmark::State& state)
+// Cycles a step by the clock rate the benchmark library reads at its
+// start: the time of an iteration times that rate.
+benchmark::Counter cyclesPerStep()
+{
+    return benchmark::Counter(1.0 / benchmark::CPUInfo::Get().cycles_per_second,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The dense plant's step with each build of the kernels this processor
+// runs (the last one is what a run uses).
+void BM_StepPlant12x4x12(benchmark::State& state, const StepKernels* kernels)
 {
     PlantStepper stepper;
     if (!stepper.setup(densePlant(1000), zelk::Bilinear, {})) {
         state.SkipWithError("the plant was refused");
         return;
     }
+    stepper.useKernels(*kernels);
     InputVector u = InputVector::Constant(0.5);
     OutputVector y;
     const long before = g_allocations.load();
@@ -118,9 +131,18 @@ void BM_StepPlant12x4x12(benchmark::State& state)
     }
     state.counters["allocs_per_step"] = benchmark::Counter(
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["cycles"] = cyclesPerStep();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StepPlant12x4x12);
+
+const bool g_kernelBenchmarks = [] {
+    const StepKernels* builds[3];
+    const int count = PlantStepper::kernelBuilds(builds);
+    for (int i = count - 1; i >= 0; --i)
+        benchmark::RegisterBenchmark((std::string("BM_StepPlant12x4x12/") + builds[i]->Name).c_str(),
+                                     BM_StepPlant12x4x12, builds[i]);
+    return true;
+}();
 
 void BM_StepPlantStates(benchmark::State& state)
 {
@@ -136,9 +158,10 @@ void BM_StepPlantStates(benchmark::State& state)
         benchmark::DoNotOptimize(y.data());
         u[0] = -u[0];
     }
+    state.counters["cycles"] = cyclesPerStep();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StepPlantStates)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(12);
+BENCHMARK(BM_StepPlantStates)->DenseRange(1, 12);
 
 // The anchor: the same bilinear step as a plain loop whose sizes the
 // compiler knows, x = Ad x + B0 (u[k-1] + u[k]), y = C x + D u, on
@@ -206,38 +229,69 @@ void BM_StepSizedLoop(benchmark::State& state)
         benchmark::DoNotOptimize(y);
         u[0] = -u[0];
     }
+    state.counters["cycles"] = cyclesPerStep();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StepSizedLoop<1>)->Name("BM_StepSizedLoop/1");
-BENCHMARK(BM_StepSizedLoop<2>)->Name("BM_StepSizedLoop/2");
-BENCHMARK(BM_StepSizedLoop<4>)->Name("BM_StepSizedLoop/4");
-BENCHMARK(BM_StepSizedLoop<8>)->Name("BM_StepSizedLoop/8");
-BENCHMARK(BM_StepSizedLoop<12>)->Name("BM_StepSizedLoop/12");
 
-// The 12-state plant driven by an input so small that its state settles
-// in the subnormal range and stays there.
-void BM_StepPlantSubnormal(benchmark::State& state)
+template <int... N>
+bool registerSizedLoops(std::integer_sequence<int, N...>)
+{
+    (benchmark::RegisterBenchmark(("BM_StepSizedLoop/" + std::to_string(N + 1)).c_str(), BM_StepSizedLoop<N + 1>),
+     ...);
+    return true;
+}
+const bool g_sizedLoops = registerSizedLoops(std::make_integer_sequence<int, 12>());
+
+// The dense plant stepped through 64 rows of inputs in turn, the same
+// pattern of signs and sizes times `scale`; steps_met_subnormal counts the
+// steps whose inputs held a value below the normal range, read from the
+// rows as they are stepped.
+void stepInputRows(benchmark::State& state, double scale)
 {
     PlantStepper stepper;
-    std::array<double, zelk::MaxStates> x0{};
-    x0.fill(1e-310);
-    if (!stepper.setup(densePlant(1000), zelk::Bilinear, x0)) {
+    if (!stepper.setup(densePlant(1000), zelk::Bilinear, {})) {
         state.SkipWithError("the plant was refused");
         return;
     }
-    const InputVector u = InputVector::Constant(5e-310);
-    OutputVector y;
-    for (int k = 0; k < 10000; ++k)
-        stepper.step(u, y);
-    for (auto _ : state) {
-        stepper.step(u, y);
-        benchmark::DoNotOptimize(y.data());
+    constexpr int Rows = 64;
+    static InputVector inputs[Rows];
+    int subnormal[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        subnormal[r] = 0;
+        for (int k = 0; k < 4; ++k) {
+            inputs[r][k] = ((r + k) % 2 ? -1.0 : 1.0) * (1.0 + (r * 4 + k) % 7) * scale;
+            subnormal[r] |= std::fpclassify(inputs[r][k]) == FP_SUBNORMAL ? 1 : 0;
+        }
     }
-    const double x = stepper.state().cwiseAbs().maxCoeff();
-    state.counters["subnormal_state"] = x > 0.0 && x < std::numeric_limits<double>::min() ? 1 : 0;
+    OutputVector y;
+    stepper.step(inputs[0], y);
+    long long met = 0;
+    int row = 0;
+    for (auto _ : state) {
+        stepper.step(inputs[row], y);
+        benchmark::DoNotOptimize(y.data());
+        met += subnormal[row];
+        row = (row + 1) % Rows;
+    }
+    state.counters["steps_met_subnormal"] = static_cast<double>(met);
+    state.counters["steps"] = static_cast<double>(state.iterations());
+    state.counters["cycles"] = cyclesPerStep();
     state.SetItemsProcessed(state.iterations());
 }
+
+// Inputs below the normal range at every step, against the same loop
+// with normal inputs (BM_StepPlantNormalInputs).
+void BM_StepPlantSubnormal(benchmark::State& state)
+{
+    stepInputRows(state, 1e-310);
+}
 BENCHMARK(BM_StepPlantSubnormal);
+
+void BM_StepPlantNormalInputs(benchmark::State& state)
+{
+    stepInputRows(state, 0.1);
+}
+BENCHMARK(BM_StepPlantNormalInputs);
 
 RunConfig benchConfig(int hz)
 {

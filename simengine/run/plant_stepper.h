@@ -28,10 +28,15 @@ public:
 
     const StateVector& state() const noexcept { return m_x; }
     std::int64_t newtonFailures() const noexcept { return m_newtonFailures; }
-    // Which build of the linear kernels steps: "AVX2+FMA" or "SSE2".
+    // Which build of the linear kernels steps: "AVX-512", "AVX2+FMA" or
+    // "SSE2".
     const char* vectorPath() const noexcept { return m_kernels ? m_kernels->Name : "none"; }
-    // Steps with the kernels for any x86-64 from now on, so the tests can
-    // check them on a machine that would pick the others.
+    // The builds of the linear kernels this processor runs, the one for any
+    // x86-64 first and the one setup picks last; returns their count.
+    static int kernelBuilds(const StepKernels* (&builds)[3]) noexcept;
+    // Steps with the given build from now on (one of kernelBuilds), so the
+    // tests can check every build on one machine.
+    void useKernels(const StepKernels& kernels) noexcept;
     void useBaselineKernels() noexcept;
 
 private:
@@ -43,9 +48,8 @@ private:
     int m_method = 0;
     double m_period = 0.0;
     bool m_first = true;
-    // Linear plants: every method's B0 u[k-1] + B1 u[k] reduces to one
-    // input matrix times u[k-1], u[k] or their sum (bilinear has B0 = B1),
-    // so a step is two products sized to the plant (step_kernel.h).
+    // Linear plants: a step is one product of the output's and the state's
+    // columns stacked, sized to the plant (step_kernel.h).
     StepPlan m_plan{};
     const StepKernels* m_kernels = nullptr;
     StepKernel m_kernel = nullptr;

@@ -1,126 +1,171 @@
-// The kernels' one source, compiled by step_kernel_baseline.cpp and
-// step_kernel_avx2.cpp into the namespace PLEXA_KERNEL_NAMESPACE. Only
-// compiler builtins here, no library code (see step_kernel.h).
+// The kernels' one source, compiled by step_kernel_baseline.cpp,
+// step_kernel_avx2.cpp and step_kernel_avx512.cpp into the namespace
+// PLEXA_KERNEL_NAMESPACE. PLEXA_KERNEL_WIDE 1 takes 8 rows in a vector;
+// PLEXA_KERNEL_SETS is how many columns are summed apart at a time, as
+// many as the build's registers hold. Only compiler builtins here, no
+// library code (see step_kernel.h).
 #ifndef PLEXA_KERNEL_NAMESPACE
 #  error "include from a kernel build file"
+#endif
+#ifndef PLEXA_KERNEL_WIDE
+#  define PLEXA_KERNEL_WIDE 0
 #endif
 
 #include "simengine/run/step_kernel.h"
 
-// The 4-wide helpers never cross a call boundary of another build, so how
-// an SSE2 build would pass them does not matter.
+// The vector helpers never cross a call boundary of another build, so how
+// a narrower build would pass them does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace plexa::PLEXA_KERNEL_NAMESPACE {
 
 namespace {
 
-typedef double V __attribute__((vector_size(32)));
-typedef long long Mask __attribute__((vector_size(32)));
-typedef double VU __attribute__((vector_size(32), aligned(8), may_alias));
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));
+typedef double V4U __attribute__((vector_size(32), aligned(8), may_alias));
+#if PLEXA_KERNEL_WIDE
+typedef double Vec __attribute__((vector_size(64)));
+#else
+typedef V4 Vec;
+#endif
+constexpr int Width = sizeof(Vec) / sizeof(double);
+constexpr int Sets = PLEXA_KERNEL_SETS;
 
 constexpr double SmallestNormal = 2.2250738585072014e-308;
 constexpr long long MagnitudeBits = 0x7fffffffffffffffLL;
 
-inline V load(const double* p) noexcept { return *reinterpret_cast<const VU*>(p); }
-inline void store(double* p, V v) noexcept { *reinterpret_cast<VU*>(p) = v; }
-inline V splat(double a) noexcept { return V{a, a, a, a}; }
+// A panel's columns are aligned to the widest vector (step_kernel.h).
+inline Vec load(const double* p) noexcept { return *reinterpret_cast<const Vec*>(p); }
+inline V4 load4(const double* p) noexcept { return *reinterpret_cast<const V4*>(p); }
+inline void store4(double* p, V4 v) noexcept { *reinterpret_cast<V4U*>(p) = v; }
+inline Vec splat(double a) noexcept
+{
+#if PLEXA_KERNEL_WIDE
+    return Vec{a, a, a, a, a, a, a, a};
+#else
+    return Vec{a, a, a, a};
+#endif
+}
+inline V4 low(Vec v) noexcept
+{
+#if PLEXA_KERNEL_WIDE
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+#else
+    return v;
+#endif
+}
+#if PLEXA_KERNEL_WIDE
+inline V4 high(Vec v) noexcept { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+#endif
 
 // Subnormal lanes become zero; zeros, normal numbers, infinities and NaN
 // pass unchanged (a comparison with NaN is false).
-inline V flushSubnormal(V v) noexcept
-{
-    const Mask magnitude = reinterpret_cast<Mask>(v) & Mask{MagnitudeBits, MagnitudeBits, MagnitudeBits, MagnitudeBits};
-    const Mask tiny = reinterpret_cast<V>(magnitude) < splat(SmallestNormal);
-    return reinterpret_cast<V>(reinterpret_cast<Mask>(v) & ~tiny);
-}
-
-// The step's inputs as scalars: the caller has just written them one by
-// one, and a 4-wide load of them would wait for those stores to retire.
-struct Inputs {
-    double Now[4];     // u[k], flushed
-    double Before[4];  // u[k-1]
-    double Sum[4];     // u[k-1] + u[k]
-};
-
-// out[0 .. 4 Blocks) = the product's columns times x and the inputs. Four
-// interleaved sums keep the multiply-adds from waiting on each other; the
-// state's columns come first, as they do not wait for this step's input.
-template <int Blocks>
-[[gnu::always_inline]] inline void product(const StepProduct& p, const double* x, const Inputs& u,
-                                           V (&out)[Blocks]) noexcept
-{
-    V acc[4][Blocks] = {};
-    const int n = p.StateColumns;
-    int j = 0;
-    for (; j + 4 <= n; j += 4) {
-#pragma GCC unroll 4
-        for (int s = 0; s < 4; ++s) {
-            const V b = splat(x[j + s]);
-#pragma GCC unroll 3
-            for (int r = 0; r < Blocks; ++r)
-                acc[s][r] += load(p.State[j + s] + 4 * r) * b;
-        }
-    }
-    for (; j < n; ++j) {
-        const V b = splat(x[j]);
-#pragma GCC unroll 3
-        for (int r = 0; r < Blocks; ++r)
-            acc[3][r] += load(p.State[j] + 4 * r) * b;
-    }
-    const double* previous = p.PreviousPlusInput ? u.Sum : u.Before;
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        if (k < p.InputColumns) {
-            const V b = splat(u.Now[k]);
-#pragma GCC unroll 3
-            for (int r = 0; r < Blocks; ++r)
-                acc[k][r] += load(p.Input[k] + 4 * r) * b;
-        }
-        if (k < p.PreviousColumns) {
-            const V b = splat(previous[k]);
-#pragma GCC unroll 3
-            for (int r = 0; r < Blocks; ++r)
-                acc[(k + 2) % 4][r] += load(p.Previous[k] + 4 * r) * b;
-        }
-    }
-#pragma GCC unroll 3
-    for (int r = 0; r < Blocks; ++r)
-        out[r] = (acc[0][r] + acc[1][r]) + (acc[2][r] + acc[3][r]);
-}
-
 inline double flushSubnormal(double v) noexcept
 {
     return __builtin_fabs(v) < SmallestNormal ? 0.0 : v;
 }
 
+inline V4 flushSubnormal(V4 v) noexcept
+{
+    const M4 magnitude = reinterpret_cast<M4>(v) & M4{MagnitudeBits, MagnitudeBits, MagnitudeBits, MagnitudeBits};
+    const M4 tiny = reinterpret_cast<V4>(magnitude) < V4{SmallestNormal, SmallestNormal, SmallestNormal, SmallestNormal};
+    return reinterpret_cast<V4>(reinterpret_cast<M4>(v) & ~tiny);
+}
+
+// The running sums of a stack of Blocks blocks of 4 rows: Full whole
+// vectors and, in a wide build with an odd count, a last half one; by
+// [every Sets-th column] so the multiply-adds do not wait on each other.
+template <int Blocks>
+struct Sums {
+    static constexpr int Full = Blocks * 4 / Width;
+    static constexpr bool Half = Blocks * 4 % Width != 0;
+    Vec full[Sets][Full] = {};
+    V4 half[Sets] = {};
+};
+
+// s += the group's Columns columns times v, in the first Live whole vectors
+// of the stack (and the half one when WithHalf); one broadcast a value.
+template <int Columns, int Live, bool WithHalf, int Blocks>
+[[gnu::always_inline]] inline void group(Sums<Blocks>& s, const double (*column)[StepPanel::Rows],
+                                         const double* v) noexcept
+{
+#pragma GCC unroll 12
+    for (int c = 0; c < Columns; ++c) {
+        const int set = c % Sets;
+        const Vec b = splat(v[c]);
+#pragma GCC unroll 6
+        for (int i = 0; i < Live; ++i)
+            s.full[set][i] += load(column[c] + Width * i) * b;
+        if constexpr (WithHalf)
+            s.half[set] += load4(column[c] + Width * Sums<Blocks>::Full) * low(b);
+    }
+}
+
 template <int StateBlocks, int OutputBlocks>
 void step(const StepPlan& plan, double* x, double* uPrev, const double* u, double* y, bool advance) noexcept
 {
-    Inputs in;
+    // The inputs past the plant's are zero, as they meet the zero columns
+    // that pad a group. The caller has just written u one by one, so it is
+    // read so too: a wide load of narrower stores waits for them to retire.
+    double now[4], previous[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        in.Now[k] = flushSubnormal(u[k]);
-        in.Before[k] = uPrev[k];
-        in.Sum[k] = in.Before[k] + in.Now[k];
+        now[k] = flushSubnormal(
+            __builtin_bit_cast(double, __builtin_bit_cast(long long, u[k]) & plan.InputMask[k]));
+        previous[k] =
+            uPrev[k] + __builtin_bit_cast(double, __builtin_bit_cast(long long, now[k]) & plan.SumMask[k]);
     }
-    // y first, so nothing of one product is held while the other runs.
-    V out[OutputBlocks];
-    product<OutputBlocks>(advance ? plan.Output : plan.First, x, in, out);
+    constexpr int Blocks = OutputBlocks + StateBlocks;
+    using S = Sums<Blocks>;
+    // The whole vectors that hold rows of y (the last may reach into x's).
+    constexpr int OutputFull = (OutputBlocks * 4 + Width - 1) / Width;
+    static_assert(OutputFull <= S::Full, "the rows of y end before the half vector");
+    const StepPanel& panel = advance ? plan.Next : plan.First;
+    // The state's columns first, as they need not wait for this step's
+    // inputs.
+    S s;
+    group<4 * StateBlocks, S::Full, S::Half>(s, panel.Column, x);
+    if (panel.TakesPrevious)
+        group<4, S::Full, S::Half>(s, panel.Column + StepPanel::PreviousSlot, previous);
+    if (panel.InputReachesState)
+        group<4, S::Full, S::Half>(s, panel.Column + StepPanel::InputSlot, now);
+    else if (panel.TakesInput)
+        group<4, OutputFull, false>(s, panel.Column + StepPanel::InputSlot, now);
+
+    // The stack in blocks of 4 rows: y's, then x's.
+    V4 rows[Blocks];
+#pragma GCC unroll 6
+    for (int i = 0; i < S::Full; ++i) {
+        Vec sum = s.full[0][i];
 #pragma GCC unroll 3
-    for (int r = 0; r < OutputBlocks; ++r)
-        store(y + 4 * r, out[r]);
+        for (int k = 1; k < Sets; ++k)
+            sum += s.full[k][i];
+
+#if PLEXA_KERNEL_WIDE
+        rows[2 * i] = low(sum);
+        rows[2 * i + 1] = high(sum);
+#else
+        rows[i] = sum;
+#endif
+    }
+    if constexpr (S::Half) {
+        V4 sum = s.half[0];
 #pragma GCC unroll 3
-    for (int r = OutputBlocks; r < 3; ++r)
-        store(y + 4 * r, V{});
+        for (int k = 1; k < Sets; ++k)
+            sum += s.half[k];
+
+        rows[Blocks - 1] = sum;
+    }
+#pragma GCC unroll 3
+    for (int r = 0; r < 3; ++r)
+        store4(y + 4 * r, r < OutputBlocks ? rows[r] : V4{});
     if (advance) {
-        V next[StateBlocks];
-        product<StateBlocks>(plan.Update, x, in, next);
         // One by one: the next step reads them so, and a load from part
         // of a wider store can wait for that store to retire.
 #pragma GCC unroll 3
         for (int r = 0; r < StateBlocks; ++r) {
-            const V flushed = flushSubnormal(next[r]);
+            const V4 flushed = flushSubnormal(rows[OutputBlocks + r]);
 #pragma GCC unroll 4
             for (int l = 0; l < 4; ++l)
                 x[4 * r + l] = flushed[l];
@@ -128,7 +173,7 @@ void step(const StepPlan& plan, double* x, double* uPrev, const double* u, doubl
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        uPrev[k] = in.Now[k];
+        uPrev[k] = now[k];
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -303,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SizedStep,
 // still reaches the outputs, where the run sees the plant diverge.
 TEST(SizedStep, FlushesSubnormalsButNotNaN)
 {
-    for (const bool baseline : {false, true}) {
+    const StepKernels* builds[3];
+    const int count = PlantStepper::kernelBuilds(builds);
+    for (int b = 0; b < count; ++b) {
         PlantModel p;
         p.NumStates = 2;
         p.NumInputs = 1;
@@ -318,8 +322,7 @@ TEST(SizedStep, FlushesSubnormalsButNotNaN)
         p.D(1, 0) = 1.0;
         PlantStepper s;
         ASSERT_TRUE(s.setup(p, zelk::Forward, {1e-310, 1e-300}));
-        if (baseline)
-            s.useBaselineKernels();
+        s.useKernels(*builds[b]);
         InputVector u = InputVector::Zero();
         u[0] = 4e-320;
         OutputVector y;
@@ -334,6 +337,100 @@ TEST(SizedStep, FlushesSubnormalsButNotNaN)
         s.step(u, y);
         EXPECT_TRUE(std::isnan(s.state()[0])) << s.vectorPath();
     }
+}
+
+// Every build of the kernels this processor runs against the baseline
+// build, on random plants of every size the kernels take and every method:
+// the first step and the next agree to within 4 units in the last place
+// of the sum of the terms' magnitudes (the builds add in other orders),
+// and past the plant's rows both are exactly zero.
+TEST(SizedStep, EveryBuildMatchesTheBaseline)
+{
+    const StepKernels* builds[3];
+    const int count = PlantStepper::kernelBuilds(builds);
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> draw(-1.0, 1.0);
+    const double eps = std::numeric_limits<double>::epsilon();
+    int compared = 0;
+    for (int n = 0; n <= zelk::MaxStates; ++n)
+        for (int m = 1; m <= zelk::MaxInputs; ++m)
+            for (int q = 1; q <= zelk::MaxOutputs; ++q)
+                for (const int method : {int(zelk::Forward), int(zelk::Backward), int(zelk::Bilinear), -1}) {
+                    PlantModel p;
+                    p.NumStates = n;
+                    p.NumInputs = m;
+                    p.NumOutputs = q;
+                    p.Frequency = 1000;
+                    p.IsDiscrete = method < 0;
+                    for (int r = 0; r < zelk::MaxStates; ++r) {
+                        for (int c = 0; c < zelk::MaxStates; ++c)
+                            p.A(r, c) = r < n && c < n ? (r == c ? -2.0 : 0.3 * draw(rng)) : 0.0;
+                        for (int c = 0; c < zelk::MaxInputs; ++c)
+                            p.B(r, c) = r < n && c < m ? draw(rng) : 0.0;
+                    }
+                    for (int r = 0; r < zelk::MaxOutputs; ++r) {
+                        for (int c = 0; c < zelk::MaxStates; ++c)
+                            p.C(r, c) = r < q && c < n ? draw(rng) : 0.0;
+                        for (int c = 0; c < zelk::MaxInputs; ++c)
+                            p.D(r, c) = r < q && c < m ? draw(rng) : 0.0;
+                    }
+                    if (p.IsDiscrete)
+                        p.A *= 0.2;
+                    std::array<double, zelk::MaxStates> x0{};
+                    for (int i = 0; i < n; ++i)
+                        x0[static_cast<std::size_t>(i)] = draw(rng);
+                    InputVector u[2] = {InputVector::Zero(), InputVector::Zero()};
+                    for (auto& v : u)
+                        for (int k = 0; k < m; ++k)
+                            v[k] = draw(rng);
+                    const int stepMethod = p.IsDiscrete ? zelk::Forward : method;
+                    DiscreteLinearPlant d;
+                    ASSERT_TRUE(discretizeLinear(p, stepMethod, d));
+                    // Bounds on the magnitudes of the terms of y[0], x[1], y[1].
+                    const StateVector ax0 = Eigen::Map<const StateVector>(x0.data()).cwiseAbs();
+                    const InputVector au0 = u[0].cwiseAbs(), au1 = u[1].cwiseAbs();
+                    const OutputVector y0Terms = d.C.cwiseAbs() * ax0 + d.D.cwiseAbs() * au0;
+                    const StateVector x1Terms = d.Ad.cwiseAbs() * ax0 + d.B0.cwiseAbs() * (au0 + au1) +
+                                                d.B1.cwiseAbs() * au1;
+                    const OutputVector y1Terms = d.C.cwiseAbs() * x1Terms + d.D.cwiseAbs() * au1 +
+                                                 (d.C * d.Ad).cwiseAbs() * ax0 +
+                                                 (d.C * d.B0).cwiseAbs() * (au0 + au1) +
+                                                 (d.C * d.B1).cwiseAbs() * au1;
+                    OutputVector y[3][2];
+                    StateVector x1[3];
+                    for (int b = 0; b < count; ++b) {
+                        PlantStepper s;
+                        ASSERT_TRUE(s.setup(p, stepMethod, x0));
+                        s.useKernels(*builds[b]);
+                        s.step(u[0], y[b][0]);
+                        s.step(u[1], y[b][1]);
+                        x1[b] = s.state();
+                    }
+                    const auto near = [&](double got, double want, double terms) {
+                        return std::abs(got - want) <= 4 * eps * terms;
+                    };
+                    for (int b = 1; b < count; ++b) {
+                        SCOPED_TRACE(std::string(builds[b]->Name) + " " + std::to_string(n) + "x" +
+                                     std::to_string(m) + "x" + std::to_string(q) + " method " +
+                                     std::to_string(method));
+                        for (int i = 0; i < zelk::MaxOutputs; ++i) {
+                            ASSERT_TRUE(near(y[b][0][i], y[0][0][i], y0Terms[i])) << "y[0] row " << i;
+                            ASSERT_TRUE(near(y[b][1][i], y[0][1][i], y1Terms[i])) << "y[1] row " << i;
+                            if (i >= q) {
+                                ASSERT_TRUE(y[b][0][i] == 0.0 && y[b][1][i] == 0.0) << "row " << i;
+                            }
+                        }
+                        for (int i = 0; i < zelk::MaxStates; ++i) {
+                            ASSERT_TRUE(near(x1[b][i], x1[0][i], x1Terms[i])) << "x[1] row " << i;
+                            if (i >= n) {
+                                ASSERT_EQ(x1[b][i], 0.0) << "row " << i;
+                            }
+                        }
+                        ++compared;
+                    }
+                }
+    // On a processor with only the baseline build there is nothing to compare.
+    EXPECT_EQ(compared, (count - 1) * 13 * 4 * 12 * 4);
 }
 
 TEST(Polynomial, JacobianMatchesFiniteDifferences)
