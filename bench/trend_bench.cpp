@@ -75,11 +75,13 @@ void TrendDecimate16x100k(benchmark::State& state)
 {
     const auto store = fullStore();
     zelk::Decimation decimation;
-    std::vector<zelk::ColumnSpan> spans(Width);
+    std::vector<zelk::ColumnSpan> spans(Width * zelk::MaxTrendSignals);
+    std::vector<int> all;
+    for (int s = 0; s < zelk::MaxTrendSignals; ++s)
+        all.push_back(s);
     for (auto _ : state) {
         decimation.setWindow(store->fine(), store->oldestTimeMs(), store->newestTimeMs(), Width);
-        for (int s = 0; s < zelk::MaxTrendSignals; ++s)
-            decimation.spans(store->fine(), s, spans.data());
+        decimation.spans(store->fine(), all, spans.data());
         benchmark::DoNotOptimize(spans.data());
     }
 }

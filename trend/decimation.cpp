@@ -1,5 +1,6 @@
 #include "trend/decimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelk {
@@ -19,6 +20,47 @@ void Decimation::setWindow(const TrendRing& tier, double fromMs, double toMs, in
     m_after = m_starts[static_cast<std::size_t>(columns)] < tier.size() ? m_starts[static_cast<std::size_t>(columns)] : -1;
 }
 
+namespace {
+
+// The column's first and last value, where the line enters and leaves it.
+void ends(const TrendRing& tier, int signal, int first, int end, ColumnSpan& span)
+{
+    span.first = tier.lowAt(signal, first);
+    span.last = tier.highAt(signal, end - 1);
+    if (!std::isfinite(span.first))
+        span.first = span.low;
+    if (!std::isfinite(span.last))
+        span.last = span.high;
+}
+
+} // namespace
+
+void Decimation::spans(const TrendRing& tier, const std::vector<int>& signals, ColumnSpan* out) const
+{
+    const int count = columns();
+    int needed = 0;
+    for (int signal : signals)
+        needed = std::max(needed, signal + 1);
+    float low[MaxTrendSignals];
+    float high[MaxTrendSignals];
+    for (int c = 0; c < count; ++c) {
+        const int first = begin(c);
+        const int end = begin(c + 1);
+        if (first < end)
+            tier.ranges(needed, first, end, low, high);
+        for (std::size_t k = 0; k < signals.size(); ++k) {
+            ColumnSpan& span = out[k * static_cast<std::size_t>(count) + static_cast<std::size_t>(c)];
+            const int signal = signals[k];
+            span.any = first < end && signal >= 0 && signal < MaxTrendSignals && low[signal] <= high[signal];
+            if (!span.any)
+                continue;
+            span.low = low[signal];
+            span.high = high[signal];
+            ends(tier, signal, first, end, span);
+        }
+    }
+}
+
 void Decimation::spans(const TrendRing& tier, int signal, ColumnSpan* out) const
 {
     const int count = columns();
@@ -27,14 +69,8 @@ void Decimation::spans(const TrendRing& tier, int signal, ColumnSpan* out) const
         const int first = begin(c);
         const int end = begin(c + 1);
         span.any = first < end && tier.range(signal, first, end, span.low, span.high);
-        if (!span.any)
-            continue;
-        span.first = tier.lowAt(signal, first);
-        span.last = tier.highAt(signal, end - 1);
-        if (!std::isfinite(span.first))
-            span.first = span.low;
-        if (!std::isfinite(span.last))
-            span.last = span.high;
+        if (span.any)
+            ends(tier, signal, first, end, span);
     }
 }
 

@@ -35,6 +35,9 @@ public:
 
     // Fills out[0 .. columns-1] for `signal` of the tier given to setWindow.
     void spans(const TrendRing& tier, int signal, ColumnSpan* out) const;
+    // The same for several signals at once, signals[k]'s columns at
+    // out[k * columns()]: each column's blocks are read once for all.
+    void spans(const TrendRing& tier, const std::vector<int>& signals, ColumnSpan* out) const;
 
 private:
     std::vector<int> m_starts;

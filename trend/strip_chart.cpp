@@ -159,8 +159,7 @@ void StripChart::decimate(const QRect& plot)
     const TrendRing& tier = m_store.tierFrom(m_from);
     m_decimation.setWindow(tier, m_from, m_to, columns);
     m_spans.resize(m_drawn.size() * static_cast<std::size_t>(columns));
-    for (std::size_t k = 0; k < m_drawn.size(); ++k)
-        m_decimation.spans(tier, m_drawn[k], m_spans.data() + k * static_cast<std::size_t>(columns));
+    m_decimation.spans(tier, m_drawn, m_spans.data());
 }
 
 void StripChart::scaleFromSpans()
@@ -239,24 +238,31 @@ void StripChart::drawCurves(QPainter& painter, const QRect& device)
     const TrendRing& tier = m_store.tierFrom(m_from);
     const double msPerPixel = (m_to - m_from) / columns;
     const double scale = device.height() / (double(m_high) - double(m_low));
+    // Half away from zero, as lround, without its call: the values are
+    // clamped to a few plot sizes.
+    auto nearest = [](double v) { return v >= 0 ? int(v + 0.5) : -int(0.5 - v); };
     auto yOfValue = [&](float value) {
         const double y = device.top() + (double(m_high) - value) * scale;
-        return int(std::lround(std::clamp(y, double(device.top() - 1), double(device.bottom() + 1))));
+        return nearest(std::clamp(y, double(device.top() - 1), double(device.bottom() + 1)));
     };
     auto xOfTime = [&](std::int32_t timeMs) {
         const double x = device.left() + (timeMs - m_from) / msPerPixel;
-        return int(std::lround(std::clamp(x, double(device.left() - device.width()), double(device.right() + device.width()))));
+        return nearest(std::clamp(x, double(device.left() - device.width()), double(device.right() + device.width())));
     };
     const int top = device.top();
     const int bottom = device.bottom();
-    const qsizetype stride = m_canvas.bytesPerLine() / qsizetype(sizeof(QRgb));
-    QRgb* const pixels = reinterpret_cast<QRgb*>(m_canvas.bits());
+    const std::size_t width = static_cast<std::size_t>(columns);
 
+    // Dense data: one vertical run of pixels a column, from where the line
+    // left the column before to everything this one holds; sparse data:
+    // straight lines between the points, in the same pixels.
+    m_runs.resize(m_drawn.size() * width);
+    m_jumpEnds.resize(m_drawn.size());
+    m_jumps.resize(0);
     for (std::size_t k = 0; k < m_drawn.size(); ++k) {
         const int signal = m_drawn[k];
-        const QRgb colour = trendColour(signal).rgb();
-        const ColumnSpan* spans = m_spans.data() + k * static_cast<std::size_t>(columns);
-        m_jumps.resize(0);
+        const ColumnSpan* spans = m_spans.data() + k * width;
+        Run* runs = m_runs.data() + k * width;
         int lastX = std::numeric_limits<int>::min();
         int lastY = 0;
         if (const int before = m_decimation.before(); before >= 0 && std::isfinite(tier.highAt(signal, before))) {
@@ -265,12 +271,9 @@ void StripChart::drawCurves(QPainter& painter, const QRect& device)
         }
         for (int c = 0; c < columns; ++c) {
             const ColumnSpan& span = spans[c];
+            runs[c] = Run{1, 0};
             if (!span.any)
                 continue;
-            // Dense data: one vertical run of pixels a column, from where the
-            // line left the column before to everything this one holds; a
-            // run is written straight into the canvas, which is what makes a
-            // redraw of 16 full signals fit a frame.
             const int x = device.left() + c;
             int runTop = yOfValue(span.high);
             int runBottom = yOfValue(span.low);
@@ -280,22 +283,87 @@ void StripChart::drawCurves(QPainter& painter, const QRect& device)
             } else if (lastX != std::numeric_limits<int>::min()) {
                 m_jumps.append(QLine(lastX, lastY, x, yOfValue(span.first)));
             }
-            runTop = std::max(runTop, top);
-            runBottom = std::min(runBottom, bottom);
-            QRgb* pixel = pixels + qsizetype(runTop) * stride + x;
-            for (int y = runTop; y <= runBottom; ++y, pixel += stride)
-                *pixel = colour;
+            runs[c] = Run{std::max(runTop, top), std::min(runBottom, bottom)};
             lastX = x;
             lastY = yOfValue(span.last);
         }
         if (const int after = m_decimation.after(); after >= 0 && lastX != std::numeric_limits<int>::min()
             && std::isfinite(tier.lowAt(signal, after)))
             m_jumps.append(QLine(lastX, lastY, xOfTime(tier.timeAt(after)), yOfValue(tier.lowAt(signal, after))));
-        if (!m_jumps.isEmpty()) {
-            // Sparse data: straight lines between the points, in the same pixels.
-            painter.setPen(QPen(QColor(colour), 0));
-            painter.drawLines(m_jumps);
+        m_jumpEnds[k] = m_jumps.size();
+    }
+
+    // The runs are written straight into the canvas, which is what makes a
+    // redraw of 16 full signals fit a frame.
+    const qsizetype stride = m_canvas.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* const pixels = reinterpret_cast<QRgb*>(m_canvas.bits());
+    auto paint = [&](int x, int from, int to, QRgb colour) {
+        QRgb* pixel = pixels + qsizetype(from) * stride + x;
+        for (int y = from; y <= to; ++y, pixel += stride)
+            *pixel = colour;
+    };
+    if (m_jumps.isEmpty()) {
+        // Column by column, the later signals over the earlier: each run
+        // only where no later one lies, so a pixel is written once however
+        // many signals cross it, much as a fill writes it.
+        QRgb colours[MaxTrendSignals];
+        for (std::size_t k = 0; k < m_drawn.size(); ++k)
+            colours[k] = trendColour(m_drawn[k]).rgb();
+        Run rows[2][MaxTrendSignals + 1]; // the covered rows, apart and in order, and the next
+        for (int c = 0; c < columns; ++c) {
+            Run* covered = rows[0];
+            Run* merged = rows[1];
+            const int x = device.left() + c;
+            int count = 0;
+            for (std::size_t k = m_drawn.size(); k-- > 0;) {
+                const Run run = m_runs[k * width + static_cast<std::size_t>(c)];
+                if (run.top > run.bottom)
+                    continue;
+                int y = run.top;
+                for (int i = 0; i < count && y <= run.bottom; ++i) {
+                    if (covered[i].bottom < y)
+                        continue;
+                    if (covered[i].top > run.bottom)
+                        break;
+                    if (covered[i].top > y)
+                        paint(x, y, covered[i].top - 1, colours[k]);
+                    y = covered[i].bottom + 1;
+                }
+                if (y <= run.bottom)
+                    paint(x, y, run.bottom, colours[k]);
+                // The run joins the covered rows.
+                int n = 0;
+                int i = 0;
+                while (i < count && covered[i].bottom < run.top - 1)
+                    merged[n++] = covered[i++];
+                Run joined = run;
+                while (i < count && covered[i].top <= run.bottom + 1) {
+                    joined.top = std::min(joined.top, covered[i].top);
+                    joined.bottom = std::max(joined.bottom, covered[i].bottom);
+                    ++i;
+                }
+                merged[n++] = joined;
+                while (i < count)
+                    merged[n++] = covered[i++];
+                std::swap(covered, merged);
+                count = n;
+            }
         }
+        return;
+    }
+    // With lines among them, signal by signal, so each one's lines lie
+    // under the later signals as its runs do.
+    qsizetype jumpsFrom = 0;
+    for (std::size_t k = 0; k < m_drawn.size(); ++k) {
+        const QRgb colour = trendColour(m_drawn[k]).rgb();
+        const Run* runs = m_runs.data() + k * width;
+        for (int c = 0; c < columns; ++c)
+            paint(device.left() + c, runs[c].top, runs[c].bottom, colour);
+        if (m_jumpEnds[k] > jumpsFrom) {
+            painter.setPen(QPen(QColor(colour), 0));
+            painter.drawLines(m_jumps.constData() + jumpsFrom, int(m_jumpEnds[k] - jumpsFrom));
+        }
+        jumpsFrom = m_jumpEnds[k];
     }
 }
 

@@ -94,7 +94,13 @@ private:
     Decimation m_decimation;
     std::vector<ColumnSpan> m_spans; // [shown signal][column]
     std::vector<int> m_drawn;        // the signals decimated this drawing
-    QList<QLine> m_jumps;
+    QList<QLine> m_jumps;            // every drawn signal's, in their order
+    struct Run {
+        int top;
+        int bottom; // below top: nothing in this column
+    };
+    std::vector<Run> m_runs;         // [drawn signal][column]
+    std::vector<qsizetype> m_jumpEnds; // [drawn signal]: where its lines end in m_jumps
     QImage m_canvas;
 };
 

@@ -1,8 +1,12 @@
 #include "trend/trend_store.h"
 
 #include "engine/fixed_name.h"
+#include "trend/decimation.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace zelk {
@@ -10,15 +14,24 @@ namespace zelk {
 TrendRing::TrendRing(int capacity, bool ranged)
     : m_capacity(capacity > 0 ? capacity : 1)
     , m_time(new std::int32_t[static_cast<std::size_t>(m_capacity)]())
-    , m_lowData(new float[offset(MaxTrendSignals)]())
+    , m_lowData(new float[point(m_capacity, 0)]())
 {
     m_low = m_lowData.get();
     if (ranged) {
-        m_highData.reset(new float[offset(MaxTrendSignals)]());
+        m_highData.reset(new float[point(m_capacity, 0)]());
         m_high = m_highData.get();
     } else {
         m_high = m_low;
     }
+    std::size_t total = 0;
+    for (int level = FirstLevel; level < 31 && (1 << level) <= m_capacity; ++level) {
+        m_topLevel = level;
+        m_levelStart[level] = total;
+        m_levelBlocks[level] = (m_capacity + (1 << level) - 1) >> level;
+        total += static_cast<std::size_t>(m_levelBlocks[level]);
+    }
+    m_blockLow.reset(new float[total * MaxTrendSignals + 1]());
+    m_blockHigh.reset(new float[total * MaxTrendSignals + 1]());
 }
 
 int TrendRing::lowerBound(double timeMs) const
@@ -39,64 +52,173 @@ int TrendRing::lowerBound(double timeMs) const
 
 namespace {
 
-// NaN never passes the comparisons; infinities are left out by the caller's
-// check, so one unstable signal cannot flatten the others' scale.
-void widen(const float* low, const float* high, int count, float& lo, float& hi)
+typedef float Lanes __attribute__((vector_size(16)));
+static_assert(MaxTrendSignals % 4 == 0, "a block's signals are whole vectors");
+
+constexpr float NoLow = std::numeric_limits<float>::infinity();
+constexpr float NoHigh = -std::numeric_limits<float>::infinity();
+
+// What a point adds to a range: its finite low and high; where one of them
+// is not finite the other stands for both, and a point with neither adds
+// nothing. So one unstable signal cannot flatten the others' scale.
+inline void take(float low, float high, float& lo, float& hi)
 {
-    for (int i = 0; i < count; ++i) {
-        if (low[i] < lo)
-            lo = low[i];
-        if (high[i] > hi)
-            hi = high[i];
-    }
+    const bool lowFinite = std::isfinite(low);
+    const bool highFinite = std::isfinite(high);
+    if (!lowFinite && !highFinite)
+        return;
+    const float l = lowFinite ? low : high;
+    const float h = highFinite ? high : low;
+    lo = std::min(lo, l);
+    hi = std::max(hi, h);
 }
 
-bool finiteRange(float lo, float hi) { return std::isfinite(lo) && std::isfinite(hi) && lo <= hi; }
+// The same for four signals side by side (x - x is 0 for finite x only).
+inline void take(Lanes low, Lanes high, Lanes& lo, Lanes& hi)
+{
+    const Lanes none = {NoLow, NoLow, NoLow, NoLow};
+    const auto lowFinite = low - low == Lanes{};
+    const auto highFinite = high - high == Lanes{};
+    const Lanes l = lowFinite ? low : highFinite ? high : none;
+    const Lanes h = highFinite ? high : lowFinite ? low : -none;
+    lo = l < lo ? l : lo;
+    hi = h > hi ? h : hi;
+}
 
 } // namespace
 
-bool TrendRing::range(int signal, int first, int last, float& low, float& high) const
+// Every block holding `slot` again, from the slots (the first level) or
+// from its two halves: the blocks reflect whatever the slots hold, so a
+// block is right once its last slot has been written.
+void TrendRing::updateBlocks(int slot, int count)
 {
-    if (first < 0)
-        first = 0;
-    if (last > m_size)
-        last = m_size;
-    if (first >= last)
-        return false;
-    float lo = std::numeric_limits<float>::infinity();
-    float hi = -std::numeric_limits<float>::infinity();
-    const float* lows = m_low + offset(signal);
-    const float* highs = m_high + offset(signal);
+    {
+        const int begin = (slot >> FirstLevel) << FirstLevel;
+        const int end = std::min(begin + (1 << FirstLevel), m_capacity);
+        float* lo = m_blockLow.get() + blockAt(FirstLevel, slot >> FirstLevel);
+        float* hi = m_blockHigh.get() + blockAt(FirstLevel, slot >> FirstLevel);
+        for (int s = 0; s < count; ++s) {
+            float l = NoLow;
+            float h = NoHigh;
+            for (int i = begin; i < end; ++i)
+                take(m_low[point(i, s)], m_high[point(i, s)], l, h);
+            lo[s] = l;
+            hi[s] = h;
+        }
+    }
+    for (int level = FirstLevel + 1; level <= m_topLevel; ++level) {
+        const int block = slot >> level;
+        const int half = block * 2;
+        const bool second = half + 1 < m_levelBlocks[level - 1];
+        const float* lowHalves = m_blockLow.get() + blockAt(level - 1, half);
+        const float* highHalves = m_blockHigh.get() + blockAt(level - 1, half);
+        float* lo = m_blockLow.get() + blockAt(level, block);
+        float* hi = m_blockHigh.get() + blockAt(level, block);
+        for (int s = 0; s < count; ++s) {
+            lo[s] = second ? std::min(lowHalves[s], lowHalves[s + MaxTrendSignals]) : lowHalves[s];
+            hi[s] = second ? std::max(highHalves[s], highHalves[s + MaxTrendSignals]) : highHalves[s];
+        }
+    }
+}
+
+// Calls slots(begin, end) and block(offset of its signals) for a cover of
+// the indices [first, last): the span as one or two runs of slots (it may
+// wrap at the ring's end); in each, the largest aligned block that starts
+// at the run's next slot and ends within it, or the slots up to the next
+// first-level block where none does. Twice the log of the span's length
+// calls at most.
+template <class Slots, class Block>
+void TrendRing::cover(int first, int last, Slots&& slots, Block&& block) const
+{
     const int begin = slot(first);
     const int count = last - first;
-    const int head = std::min(count, m_capacity - begin); // up to the ring's end
-    widen(lows + begin, highs + begin, head, lo, hi);
-    widen(lows, highs, count - head, lo, hi);
-    if (!finiteRange(lo, hi) && (std::isinf(lo) || std::isinf(hi))) {
-        // Rare: an infinite value, or nothing but NaN. Look again, finite only.
-        lo = std::numeric_limits<float>::max();
-        hi = -std::numeric_limits<float>::max();
-        bool any = false;
-        for (int i = first; i < last; ++i) {
-            const float l = lowAt(signal, i);
-            const float h = highAt(signal, i);
-            if (std::isfinite(l)) {
-                lo = std::min(lo, l);
-                hi = std::max(hi, l);
-                any = true;
+    const int head = std::min(count, m_capacity - begin);
+    const int runs[2][2] = {{begin, begin + head}, {0, count - head}};
+    for (const auto& run : runs) {
+        int at = run[0];
+        const int end = run[1];
+        while (at < end) {
+            const int fits = std::bit_width(static_cast<unsigned>(end - at)) - 1;
+            const int aligned = at == 0 ? m_topLevel : std::countr_zero(static_cast<unsigned>(at));
+            const int level = std::min({fits, aligned, m_topLevel});
+            if (level < FirstLevel) {
+                const int next = std::min(end, (at | ((1 << FirstLevel) - 1)) + 1);
+                slots(at, next);
+                at = next;
+                continue;
             }
-            if (std::isfinite(h)) {
-                lo = std::min(lo, h);
-                hi = std::max(hi, h);
-                any = true;
-            }
+            block(blockAt(level, at >> level));
+            at += 1 << level;
         }
-        if (!any)
-            return false;
     }
+}
+
+bool TrendRing::range(int signal, int first, int last, float& low, float& high) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_size);
+    if (first >= last)
+        return false;
+    float lo = NoLow;
+    float hi = NoHigh;
+    cover(
+        first, last,
+        [&](int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                take(m_low[point(i, signal)], m_high[point(i, signal)], lo, hi);
+        },
+        [&](std::size_t at) {
+            lo = std::min(lo, m_blockLow[at + static_cast<std::size_t>(signal)]);
+            hi = std::max(hi, m_blockHigh[at + static_cast<std::size_t>(signal)]);
+        });
+    if (lo > hi)
+        return false;
     low = lo;
     high = hi;
     return true;
+}
+
+void TrendRing::ranges(int count, int first, int last, float* low, float* high) const
+{
+    count = std::clamp(count, 0, MaxTrendSignals);
+    float lo[MaxTrendSignals];
+    float hi[MaxTrendSignals];
+    std::fill(lo, lo + MaxTrendSignals, NoLow);
+    std::fill(hi, hi + MaxTrendSignals, NoHigh);
+    first = std::max(first, 0);
+    last = std::min(last, m_size);
+    if (first < last)
+        cover(
+            first, last,
+            [&](int begin, int end) {
+                for (int i = begin; i < end; ++i)
+                    for (int s = 0; s < MaxTrendSignals; s += 4) {
+                        Lanes l, h, pl, ph;
+                        std::memcpy(&l, lo + s, sizeof l);
+                        std::memcpy(&h, hi + s, sizeof h);
+                        std::memcpy(&pl, m_low + point(i, s), sizeof pl);
+                        std::memcpy(&ph, m_high + point(i, s), sizeof ph);
+                        take(pl, ph, l, h);
+                        std::memcpy(lo + s, &l, sizeof l);
+                        std::memcpy(hi + s, &h, sizeof h);
+                    }
+            },
+            [&](std::size_t at) {
+                // All of them, four at a time.
+                for (int s = 0; s < MaxTrendSignals; s += 4) {
+                    Lanes l, h, bl, bh;
+                    std::memcpy(&l, lo + s, sizeof l);
+                    std::memcpy(&h, hi + s, sizeof h);
+                    std::memcpy(&bl, m_blockLow.get() + at + static_cast<std::size_t>(s), sizeof bl);
+                    std::memcpy(&bh, m_blockHigh.get() + at + static_cast<std::size_t>(s), sizeof bh);
+                    l = bl < l ? bl : l;
+                    h = bh > h ? bh : h;
+                    std::memcpy(lo + s, &l, sizeof l);
+                    std::memcpy(hi + s, &h, sizeof h);
+                }
+            });
+    std::copy(lo, lo + count, low);
+    std::copy(hi, hi + count, high);
 }
 
 void TrendRing::clear()
@@ -119,9 +241,10 @@ void TrendRing::push(std::int32_t timeMs, const float* values, int count)
     }
     m_time[at] = timeMs;
     for (int s = 0; s < count; ++s) {
-        m_low[offset(s) + at] = values[s];
-        m_high[offset(s) + at] = values[s];
+        m_low[point(at, s)] = values[s];
+        m_high[point(at, s)] = values[s];
     }
+    updateBlocks(at, count);
 }
 
 void TrendRing::widenNewest(const float* values, int count)
@@ -133,13 +256,14 @@ void TrendRing::widenNewest(const float* values, int count)
         const float v = values[s];
         if (!std::isfinite(v))
             continue;
-        float& lo = m_low[offset(s) + at];
-        float& hi = m_high[offset(s) + at];
+        float& lo = m_low[point(at, s)];
+        float& hi = m_high[point(at, s)];
         if (!std::isfinite(lo) || v < lo)
             lo = v;
         if (!std::isfinite(hi) || v > hi)
             hi = v;
     }
+    updateBlocks(at, count);
 }
 
 TrendStore::TrendStore(int capacity)
@@ -225,6 +349,14 @@ bool TrendStore::valueAt(int signal, double timeMs, Reading& reading) const
     reading.high = tier.highAt(signal, index);
     reading.exact = &tier == &m_fine;
     return true;
+}
+
+void TrendStore::columnSpans(int signal, double fromMs, double toMs, int columns, ColumnSpan* out) const
+{
+    const TrendRing& tier = tierFrom(fromMs);
+    Decimation decimation;
+    decimation.setWindow(tier, fromMs, toMs, columns);
+    decimation.spans(tier, signal, out);
 }
 
 } // namespace zelk

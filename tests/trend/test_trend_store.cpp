@@ -5,8 +5,11 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace zelk;
 using zelk::test::trendRow;
@@ -155,6 +158,113 @@ private Q_SLOTS:
         QVERIFY(spans[2].any);
         QCOMPARE(spans[2].low, 5.0f);
         QVERIFY(!spans[9].any);
+    }
+
+    // The range of any span, read from the blocks kept while appending,
+    // is what a walk over its points finds (finite values only), for every
+    // span of rings that wrap, hold bad values or widen their newest point.
+    void rangesAreWhatTheirPointsHold_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("pushed");
+        QTest::addColumn<bool>("ranged");
+        QTest::addColumn<bool>("badValues");
+        QTest::newRow("below a first block") << 3 << 3 << false << false;
+        QTest::newRow("not yet full") << 37 << 20 << false << false;
+        QTest::newRow("full, a power of two") << 64 << 64 << false << true;
+        QTest::newRow("wrapped, odd capacity") << 37 << 95 << false << true;
+        QTest::newRow("ranged, wrapped") << 50 << 131 << true << true;
+        QTest::newRow("ranged, not full") << 50 << 33 << true << false;
+    }
+
+    void rangesAreWhatTheirPointsHold()
+    {
+        QFETCH(int, capacity);
+        QFETCH(int, pushed);
+        QFETCH(bool, ranged);
+        QFETCH(bool, badValues);
+        constexpr int Signals = 3;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        TrendRing ring(capacity, ranged);
+        for (int i = 0; i < pushed; ++i) {
+            float values[Signals];
+            for (int s = 0; s < Signals; ++s)
+                values[s] = float((i * 37 + s * 11) % 23) - 11.0f;
+            if (badValues) {
+                values[1] = i % 9 == 0 ? nan : i % 13 == 0 ? -inf : values[1];
+                values[2] = nan; // a signal that never has a value
+            }
+            ring.push(i, values, Signals);
+            if (ranged) {
+                for (float& v : values)
+                    v = std::isfinite(v) ? v + 0.5f : v;
+                ring.widenNewest(values, Signals);
+            }
+        }
+        QCOMPARE(ring.size(), std::min(capacity, pushed));
+        for (int first = 0; first < ring.size(); ++first)
+            for (int last = first + 1; last <= ring.size(); ++last) {
+                float low[Signals], high[Signals];
+                ring.ranges(Signals, first, last, low, high);
+                for (int s = 0; s < Signals; ++s) {
+                    float wantLow = inf, wantHigh = -inf;
+                    for (int i = first; i < last; ++i)
+                        for (float v : {ring.lowAt(s, i), ring.highAt(s, i)})
+                            if (std::isfinite(v)) {
+                                wantLow = std::min(wantLow, v);
+                                wantHigh = std::max(wantHigh, v);
+                            }
+                    float one = 0, other = 0;
+                    const bool any = ring.range(s, first, last, one, other);
+                    const QByteArray where = QByteArray::number(first) + ".." + QByteArray::number(last) + " signal "
+                                           + QByteArray::number(s);
+                    QVERIFY2(any == (wantLow <= wantHigh), where);
+                    QVERIFY2((low[s] <= high[s]) == any, where);
+                    if (any) {
+                        QVERIFY2(one == wantLow && other == wantHigh, where);
+                        QVERIFY2(low[s] == wantLow && high[s] == wantHigh, where);
+                    }
+                }
+            }
+    }
+
+    // The store's min/max per column of a time span: the tier that holds
+    // the span's start, split as a redraw splits it, every signal at once
+    // as one at a time.
+    void columnSpansOfATimeSpan()
+    {
+        TrendStore store(1000);
+        for (int i = 0; i < 3000; ++i) // the full-rate tier holds 2000..2999
+            store.append(uyRow(i, float(i % 11), float((i * 7) % 101)));
+        for (const auto& [from, to] : {std::pair{2100.0, 2900.0}, std::pair{0.0, 2999.0}}) {
+            const TrendRing& tier = store.tierFrom(from);
+            QCOMPARE(&tier, from < 2000 ? &store.coarse() : &store.fine());
+            Decimation decimation;
+            decimation.setWindow(tier, from, to, 40);
+            ColumnSpan both[2 * 40];
+            decimation.spans(tier, std::vector<int>{0, 1}, both);
+            for (int signal = 0; signal < 2; ++signal) {
+                ColumnSpan one[40], query[40];
+                decimation.spans(tier, signal, one);
+                store.columnSpans(signal, from, to, 40, query);
+                for (int c = 0; c < 40; ++c) {
+                    const ColumnSpan& all = both[signal * 40 + c];
+                    QCOMPARE(query[c].any, one[c].any);
+                    QCOMPARE(all.any, one[c].any);
+                    if (!one[c].any)
+                        continue;
+                    QCOMPARE(query[c].low, one[c].low);
+                    QCOMPARE(query[c].high, one[c].high);
+                    QCOMPARE(query[c].first, one[c].first);
+                    QCOMPARE(query[c].last, one[c].last);
+                    QCOMPARE(all.low, one[c].low);
+                    QCOMPARE(all.high, one[c].high);
+                    QCOMPARE(all.first, one[c].first);
+                    QCOMPARE(all.last, one[c].last);
+                }
+            }
+        }
     }
 };
 
