@@ -543,40 +543,49 @@ class Engine:
         if reader:
             reader.discard()  # rows of an earlier run not fetched
         log = None
-        if every_step:
-            self._drop_temp()
-            self._temp = tempfile.mkdtemp(prefix="zelk-run-")
-            log = os.path.join(self._temp, "io.csv")
-            self.enable_log("io", log)
-        plant = self.plant
-        wall_start = time.monotonic()
         latest = Sample(0.0, {})
         timed_out = False
         try:
-            self.start()
-            while True:
-                time.sleep(POLL_SECONDS)
-                elapsed = time.monotonic() - wall_start
-                newest = reader.poll(keep=not every_step) if reader else self.snapshot()
-                if newest is not None:
-                    latest = newest
-                if done(latest):
-                    break
-                # Without the extension and with no snapshots coming (request
-                # only), the wall clock times the run.
-                if reader is None and seconds is not None and elapsed >= seconds + 1.0:
-                    break
-                if timeout is not None and elapsed >= timeout:
-                    timed_out = True
-                    break
-                if seconds is not None and elapsed > 2 * seconds + 5:
-                    timed_out = True
-                    break
-        finally:
-            lib.CallStopExecution()
-            if reader:
-                reader.poll(keep=not every_step, until_empty=True)
-            self._drain()
+            if every_step:
+                self._drop_temp()
+                self._temp = tempfile.mkdtemp(prefix="zelk-run-")
+                log = os.path.join(self._temp, "io.csv")
+                self.enable_log("io", log)
+            plant = self.plant
+            wall_start = time.monotonic()
+            try:
+                self.start()
+                while True:
+                    time.sleep(POLL_SECONDS)
+                    elapsed = time.monotonic() - wall_start
+                    newest = reader.poll(keep=not every_step) if reader else self.snapshot()
+                    if newest is not None:
+                        latest = newest
+                    if done(latest):
+                        break
+                    # Without the extension and with no snapshots coming
+                    # (request only), the wall clock times the run.
+                    if reader is None and seconds is not None and elapsed >= seconds + 1.0:
+                        break
+                    if timeout is not None and elapsed >= timeout:
+                        timed_out = True
+                        break
+                    if seconds is not None and elapsed > 2 * seconds + 5:
+                        timed_out = True
+                        break
+            finally:
+                lib.CallStopExecution()
+                if reader:
+                    reader.poll(keep=not every_step, until_empty=True)
+                self._drain()
+        except BaseException:
+            # A refusal, an interrupt or a predicate's error: the private log
+            # goes with the run.
+            if log is not None:
+                lib.CallDisableIOLogging()
+                self._drain()
+            self._drop_temp()
+            raise
         if every_step:
             self.disable_log("io")
             inputs = len(plant.inputs) if plant else 0

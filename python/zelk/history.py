@@ -35,6 +35,11 @@ class History:
         self.time = np.asarray(time, dtype=np.float64)
         self.inputs = tuple(inputs)
         self.outputs = tuple(outputs)
+        names = self.inputs + self.outputs
+        shared = sorted({name for name in names if names.count(name) > 1})
+        if shared:
+            raise ValueError(f"names: {', '.join(map(repr, shared))} names more than one signal; "
+                             "a history keeps each signal by its own name")
         self._values = {name: np.asarray(values[name], dtype=np.float64) for name in self.inputs + self.outputs}
 
     @classmethod

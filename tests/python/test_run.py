@@ -99,3 +99,25 @@ def test_a_csv_that_cannot_be_written_names_the_file(motor):
     history = motor.run(0.05)
     with pytest.raises(OSError, match="/dev/full"):
         history.to_csv("/dev/full")
+
+
+@pytest.mark.parametrize("every_step", [False, True])
+def test_a_predicates_error_stops_the_run_and_drops_its_log(zelk_engine, tmp_path, monkeypatch, every_step):
+    folder = tmp_path / "private"
+    monkeypatch.setattr("tempfile.mkdtemp", lambda prefix: (folder.mkdir(), str(folder))[1])
+    zelk_engine.set_plant(LAG)
+
+    def fails(sample):
+        raise RuntimeError("the bench's own fault")
+
+    with pytest.raises(RuntimeError, match="the bench's own fault"):
+        zelk_engine.run_until(fails, timeout=5, every_step=every_step)
+    info = zelk_engine.fetch_info()
+    assert any(text.startswith("Run stopped at") for text in info)
+    assert ("IO logging stopped" in info) == every_step
+    assert not folder.exists()
+
+
+def test_a_history_refuses_one_name_for_two_signals():
+    with pytest.raises(ValueError, match="'x' names more than one signal"):
+        zelk.History(np.zeros(2), {"x": np.zeros(2)}, ["x"], ["x"])
