@@ -92,6 +92,8 @@ inline void take(Lanes low, Lanes high, Lanes& lo, Lanes& hi)
 // block is right once its last slot has been written.
 void TrendRing::updateBlocks(int slot, int count)
 {
+    if (m_topLevel < FirstLevel)
+        return; // a ring too small for a block
     {
         const int begin = (slot >> FirstLevel) << FirstLevel;
         const int end = std::min(begin + (1 << FirstLevel), m_capacity);
