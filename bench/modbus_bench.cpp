@@ -17,9 +17,8 @@
 // arg 1: writes of one float (2 holding registers).
 //
 // Durations: ZELK_BENCH_MODBUS_SECONDS (default 2 per run or measurement).
-#include "simengine/device.h"
-#include "simengine/modbus_device.h"
-#include "simengine/names.h"
+#include "simengine/devices/modbus_device.h"
+#include "simengine/model/names.h"
 #include "simengine/run/runner.h"
 
 #include <benchmark/benchmark.h>
@@ -69,46 +68,56 @@ int firstPort()
     return 40000 + static_cast<int>(getpid() % 1000) * 8;
 }
 
-std::unique_ptr<ModbusDevice> openDevice(MessageSink& sink, int& port)
+std::unique_ptr<ModbusDevice> openDevice(int& port)
 {
     for (port = firstPort(); port < firstPort() + 64; ++port) {
         ModbusSettings s;
         s.Port = port;
-        if (auto device = ModbusDevice::open(s, sink))
-            return std::move(*device);
+        auto device = std::make_unique<ModbusDevice>(s);
+        if (device->start({}))
+            return device;
     }
     return nullptr;
 }
 
-// Timestamps, on the run thread, of the step that first takes a new AI0
-// and of each step's publication; preallocated, so the step allocates nothing.
-class TimingLink final : public RunIo {
-public:
-    explicit TimingLink(RunIo& inner) : m_inner(inner) {}
+// Prepares and starts as the engine does; what it reports goes nowhere.
+bool startRun(Runner& runner, const RunConfig& config)
+{
+    auto run = runner.prepare(config);
+    return run && runner.start(std::move(*run));
+}
 
+// Timestamps, on the run thread, of the step that first takes a new AI0
+// and of each step's publication; preallocated, so the step allocates
+// nothing. The Modbus device's exchange is passed through.
+class TimingDevice final : public Device {
+public:
+    explicit TimingDevice(Device& inner) : Device(inner.ports().ports()), m_inner(inner) {}
+
+    std::string_view name() const noexcept override { return m_inner.name(); }
     void beginRun() noexcept override
     {
         m_steps.store(0);
         m_lastVolts = 0.0;
         m_inner.beginRun();
     }
-    void takeInputs(LinkInputs& in) noexcept override
+    void readInputs(double tSeconds, PortValues& in) noexcept override
     {
-        m_inner.takeInputs(in);
+        m_inner.readInputs(tSeconds, in);
         const std::int64_t k = m_steps.load(std::memory_order_relaxed);
-        if (in.Volts[0] != m_lastVolts) {
+        if (in.Volts[0] != m_lastVolts) { // AI0
             m_lastVolts = in.Volts[0];
             m_seenNs.store(nowNs(), std::memory_order_relaxed);
             m_seenStep.store(k, std::memory_order_release);
         }
         m_steps.store(k + 1, std::memory_order_release);
     }
-    void publish(const LinkOutputs& out) noexcept override
+    void writeOutputs(const PortValues& out, std::int64_t steps, double tSeconds) noexcept override
     {
-        m_published[static_cast<std::size_t>(out.Steps) % m_published.size()].store(nowNs(), std::memory_order_relaxed);
-        m_inner.publish(out);
+        m_published[static_cast<std::size_t>(steps) % m_published.size()].store(nowNs(), std::memory_order_relaxed);
+        m_inner.writeOutputs(out, steps, tSeconds);
     }
-    std::int64_t clampedInputs() const noexcept override { return m_inner.clampedInputs(); }
+    std::optional<std::int64_t> clampedInputs() const noexcept override { return m_inner.clampedInputs(); }
 
     std::int64_t stepsTaken() const { return m_steps.load(std::memory_order_acquire); }
     std::int64_t seenStep() const { return m_seenStep.load(std::memory_order_acquire); }
@@ -119,7 +128,7 @@ public:
     }
 
 private:
-    RunIo& m_inner;
+    Device& m_inner;
     std::atomic<std::int64_t> m_steps{0};
     double m_lastVolts = 0.0;
     std::atomic<std::int64_t> m_seenNs{0}, m_seenStep{-1};
@@ -127,7 +136,7 @@ private:
 };
 
 // AO0 = AI0 on the device's own ports.
-RunConfig gainRun(int hz, RunIo& io)
+RunConfig gainRun(int hz, Device& io)
 {
     RunConfig c;
     PlantModel& p = c.Plant;
@@ -139,14 +148,13 @@ RunConfig gainRun(int hz, RunIo& io)
     p.Frequency = hz;
     p.A(0, 0) = -1.0;
     p.D(0, 0) = 1.0;
-    const Device device(DeviceKind::ModbusTcp);
-    c.Ports = runPorts(device);
+    c.Ports = io.ports().ports();
     for (const bool input : {true, false}) {
         RunPseudoPort pseudo;
         pseudo.Spec.IsInput = input ? 1 : 0;
         pseudo.Spec.AnalogMax = 10.0f;
         pseudo.Spec.AnalogMin = -10.0f;
-        pseudo.PhysicalIndex = device.find(input ? "AI0" : "AO0").value_or(-1);
+        pseudo.PhysicalIndex = io.ports().find(input ? "AI0" : "AO0").value_or(-1);
         pseudo.PlantIndex = 0;
         c.PseudoPorts.push_back(pseudo);
     }
@@ -231,24 +239,24 @@ void BM_RoundTrip(benchmark::State& state)
     const auto duration = std::chrono::duration<double>(seconds());
     QuietSink sink;
     int port = 0;
-    auto device = openDevice(sink, port);
+    auto device = openDevice(port);
     if (!device) {
         state.SkipWithError("no free port for the device");
         return;
     }
-    TimingLink link(device->io());
+    TimingDevice link(*device);
     std::vector<double> toPlantUs, toPlantSteps, toReadUs;
     RunStats quiet{}, busy{};
     for (auto _ : state) {
         {
             Runner runner(sink);
-            runner.start(gainRun(hz, link));
+            startRun(runner, gainRun(hz, link));
             std::this_thread::sleep_for(duration);
             runner.stop();
             quiet = runner.lastRunStats();
         }
         Runner runner(sink);
-        runner.start(gainRun(hz, link));
+        startRun(runner, gainRun(hz, link));
         Pollers pollers(port, false);
         modbus_t* probe = connectClient(port);
         const auto end = Clock::now() + duration;
@@ -384,14 +392,14 @@ void BM_RequestsPerSecond(benchmark::State& state)
             bare = requestsPerSecond(server.port(), writes);
         }
         int port = 0;
-        auto device = openDevice(sink, port);
+        auto device = openDevice(port);
         if (!device) {
             state.SkipWithError("no free port for the device");
             return;
         }
         RunTuning tuning;
         Runner runner(sink, tuning);
-        runner.start(gainRun(1000, device->io()));
+        startRun(runner, gainRun(1000, *device));
         engine = requestsPerSecond(port, writes);
         runner.stop();
     }

@@ -1,8 +1,9 @@
 // The run's speed: one plant step without the clock, the run thread's
 // wake-up lateness and CPU use at 1 kHz and 20 kHz beside cyclictest, and a
 // long logged 20 kHz run.
-#include "simengine/names.h"
-#include "simengine/run/plant_stepper.h"
+#include "simengine/model/names.h"
+#include "simengine/run/discretize.h"
+#include "simengine/run/linear_stepper.h"
 #include "simengine/run/runner.h"
 
 #include <benchmark/benchmark.h>
@@ -115,7 +116,7 @@ benchmark::Counter cyclesPerStep()
 // runs (the last one is what a run uses).
 void BM_StepPlant12x4x12(benchmark::State& state, const StepKernels* kernels)
 {
-    PlantStepper stepper;
+    LinearStepper stepper;
     if (!stepper.setup(densePlant(1000), zelk::Bilinear, {})) {
         state.SkipWithError("the plant was refused");
         return;
@@ -137,7 +138,7 @@ void BM_StepPlant12x4x12(benchmark::State& state, const StepKernels* kernels)
 
 const bool g_kernelBenchmarks = [] {
     const StepKernels* builds[3];
-    const int count = PlantStepper::kernelBuilds(builds);
+    const int count = LinearStepper::kernelBuilds(builds);
     for (int i = count - 1; i >= 0; --i)
         benchmark::RegisterBenchmark((std::string("BM_StepPlant12x4x12/") + builds[i]->Name).c_str(),
                                      BM_StepPlant12x4x12, builds[i]);
@@ -146,7 +147,7 @@ const bool g_kernelBenchmarks = [] {
 
 void BM_StepPlantStates(benchmark::State& state)
 {
-    PlantStepper stepper;
+    LinearStepper stepper;
     if (!stepper.setup(densePlant(1000, static_cast<int>(state.range(0))), zelk::Bilinear, {})) {
         state.SkipWithError("the plant was refused");
         return;
@@ -248,7 +249,7 @@ const bool g_sizedLoops = registerSizedLoops(std::make_integer_sequence<int, 12>
 // rows as they are stepped.
 void stepInputRows(benchmark::State& state, double scale)
 {
-    PlantStepper stepper;
+    LinearStepper stepper;
     if (!stepper.setup(densePlant(1000), zelk::Bilinear, {})) {
         state.SkipWithError("the plant was refused");
         return;
@@ -292,6 +293,13 @@ void BM_StepPlantNormalInputs(benchmark::State& state)
     stepInputRows(state, 0.1);
 }
 BENCHMARK(BM_StepPlantNormalInputs);
+
+// Prepares and starts as the engine does; what it reports goes nowhere.
+bool startRun(Runner& runner, const RunConfig& config)
+{
+    auto run = runner.prepare(config);
+    return run && runner.start(std::move(*run));
+}
 
 RunConfig benchConfig(int hz)
 {
@@ -470,7 +478,7 @@ void BM_WakeUpLateness(benchmark::State& state)
         RunConfig c = benchConfig(hz);
         c.IoUpdateMethod = zelk::RequestOnly;
         Cyclictest cyclictest(hz, runFor, true);
-        runner.start(c);
+        startRun(runner, c);
         // The thread's CPU time over the run after its first moments.
         constexpr double Settle = 0.2;
         std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
@@ -528,7 +536,7 @@ void BM_LoggedRun20kHz(benchmark::State& state)
             state.SkipWithError("the IO log cannot be opened");
             break;
         }
-        runner.start(benchConfig(20000));
+        startRun(runner, benchConfig(20000));
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(1.0, runFor / 4)));
         const long early = residentKb();
         std::this_thread::sleep_for(std::chrono::duration<double>(runFor - std::min(1.0, runFor / 4)));

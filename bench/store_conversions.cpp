@@ -1,7 +1,7 @@
 // How long the store takes to turn the largest plants of each form into
 // its state-space form (what one CallSetPlant* costs beyond the copy).
-#include "simengine/plant_file.h"
-#include "simengine/plant_model.h"
+#include "simengine/model/plant_file.h"
+#include "simengine/model/conversions.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 // size (past its first MiB), and an archive without modelDescription.xml.
 #pragma once
 
-#include "simengine/result.h"
+#include "simengine/model/result.h"
 
 #include <cstddef>
 #include <cstdint>

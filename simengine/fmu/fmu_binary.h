@@ -7,7 +7,7 @@
 #include "simengine/fmu/fmi2.h"
 #include "simengine/fmu/fmi3.h"
 #include "simengine/fmu/model_description.h"
-#include "simengine/result.h"
+#include "simengine/model/result.h"
 
 #include <filesystem>
 

@@ -9,7 +9,7 @@
 
 #include "simengine/fmu/fmu_binary.h"
 #include "simengine/fmu/model_description.h"
-#include "simengine/result.h"
+#include "simengine/model/result.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "simengine/fmu/fmu_binary.h"
 #include "simengine/fmu/fmu_instance.h"
 #include "simengine/fmu/model_description.h"
-#include "simengine/result.h"
+#include "simengine/model/result.h"
 
 #include <filesystem>
 #include <memory>

@@ -4,7 +4,7 @@
 // then only looked at.
 #pragma once
 
-#include "simengine/result.h"
+#include "simengine/model/result.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,23 +8,14 @@
 #pragma once
 
 #include "abi/records.h"
-#include "simengine/limits.h"
-#include "simengine/result.h"
-#include "simengine/run/run_config.h"
-
-#include <Eigen/Core>
+#include "simengine/model/limits.h"
+#include "simengine/model/result.h"
+#include "simengine/model/plant_model.h"
+#include "simengine/run/vectors.h"
 
 #include <string>
 
 namespace plexa {
-
-using StateMatrix = Eigen::Matrix<double, zelk::MaxStates, zelk::MaxStates>;
-using InputMatrix = Eigen::Matrix<double, zelk::MaxStates, zelk::MaxInputs>;
-using OutputMatrix = Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxStates>;
-using FeedMatrix = Eigen::Matrix<double, zelk::MaxOutputs, zelk::MaxInputs>;
-using StateVector = Eigen::Matrix<double, zelk::MaxStates, 1>;
-using InputVector = Eigen::Matrix<double, zelk::MaxInputs, 1>;
-using OutputVector = Eigen::Matrix<double, zelk::MaxOutputs, 1>;
 
 struct DiscreteLinearPlant {
     StateMatrix Ad = StateMatrix::Zero();

@@ -1,6 +1,6 @@
 #include "simengine/run/io_log_file.h"
 
-#include "simengine/text_file.h"
+#include "simengine/model/log_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace plexa {
 
@@ -27,21 +28,7 @@ std::string numberedPath(const std::string& path, int n)
 
 } // namespace
 
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
-IoLogFile::IoLogFile(MessageSink& sink) : m_sink(sink)
+IoLogFile::IoLogFile()
 {
     m_buffer.reserve(BufferBytes + 1024);
 }
@@ -91,15 +78,13 @@ void IoLogFile::startNextFile()
     ++m_nextSuffix;
     auto opened = openLogFile(path, false);
     if (!opened) {
-        m_sink.critical(opened.refusal()
-                            .under("Cannot open IO log file " + path + " for run " + std::to_string(m_run) +
-                                   ", whose columns differ from " + m_path + "'s")
-                            .Why);
+        m_report.problem(opened.refusal().under("Cannot open IO log file " + path + " for run " +
+                                                std::to_string(m_run) + ", whose columns differ from " + m_path + "'s"));
         return;
     }
     m_file = *opened;
-    m_sink.info("IO log: run " + std::to_string(m_run) + " has other columns than " + m_path + ", so it goes to " +
-                path);
+    m_report.note("IO log: run " + std::to_string(m_run) + " has other columns than " + m_path + ", so it goes to " +
+                  path);
     m_path = path;
     m_headerWritten = false;
     m_fileRows = 0;
@@ -165,7 +150,7 @@ void IoLogFile::flush()
 
 void IoLogFile::fail(const std::string& why, std::int64_t lost)
 {
-    m_sink.critical("Cannot write the IO log file " + m_path + ": " + why + "; the log is closed");
+    m_report.problem(because(why + "; the log is closed").under("Cannot write the IO log file " + m_path));
     m_unwritten += lost;
     m_failedPath = m_path;
     // Best effort: the file ends with its last whole row (not for a device).
@@ -188,8 +173,7 @@ void IoLogFile::closeFile()
     m_file = nullptr;
     if (!closed) {
         // The rows may not all be on the disk: none of the file's is sure.
-        m_sink.critical("Cannot complete the IO log file " + m_path + ": " +
-                        std::strerror(error != 0 ? error : EIO));
+        m_report.problem(because(std::strerror(error != 0 ? error : EIO)).under("Cannot complete the IO log file " + m_path));
         m_unwritten += m_fileRows;
         m_failedPath = m_path;
     }
@@ -202,10 +186,16 @@ void IoLogFile::close()
     closeFile();
     m_open = false;
     if (m_failedPath.empty())
-        m_sink.info("IO logging stopped");
+        m_report.note("IO logging stopped");
     else
-        m_sink.critical("IO logging stopped: " + std::to_string(m_unwritten) + (m_unwritten == 1 ? " row" : " rows") +
-                        " did not reach " + m_failedPath);
+        m_report.problem(because(std::to_string(m_unwritten) + (m_unwritten == 1 ? " row" : " rows") +
+                                 " did not reach " + m_failedPath)
+                             .under("IO logging stopped"));
+}
+
+Report IoLogFile::takeReport()
+{
+    return std::exchange(m_report, Report{});
 }
 
 } // namespace plexa

@@ -7,14 +7,16 @@
 // (name-2.csv, name-3.csv, ...), said in an info message.
 //
 // Every write, flush and close is checked, and a file deleted while open
-// (its folder removed) counts as a failure too: on the first one a critical
-// message names the file and the reason and the file is closed, cut back to
-// its last whole row. Rows from then on are counted, and the log's stop
-// message says how many rows did not reach the file.
+// (its folder removed) counts as a failure too: on the first one a problem
+// names the file and the reason and the file is closed, cut back to its
+// last whole row. Rows from then on are counted, and the log's stop note
+// says how many rows did not reach the file. What the file has to say
+// waits in its report until the writer takes it.
 #pragma once
 
 #include "abi/records.h"
-#include "simengine/message_sink.h"
+#include "simengine/model/csv_file.h"
+#include "simengine/model/result.h"
 
 #include <array>
 #include <cstdint>
@@ -31,12 +33,10 @@ struct LogRow {
     std::array<double, zelk::MaxOutputs> Y{};
 };
 
-// One CSV field, quoted when it holds a comma, a quote or a line break.
-std::string csvField(const std::string& text);
 
 class IoLogFile {
 public:
-    explicit IoLogFile(MessageSink& sink);
+    IoLogFile();
     ~IoLogFile();
     IoLogFile(const IoLogFile&) = delete;
     IoLogFile& operator=(const IoLogFile&) = delete;
@@ -50,10 +50,11 @@ public:
     void beginRun(const std::string& columns, int hz, int numInputs, int numOutputs);
     void append(const LogRow& row);
     void flush();
-    // Completes and closes the file and says so: an info message when every
-    // row reached it, else a critical one with the count. Nothing when no
-    // log is open.
+    // Completes and closes the file and says so: a note when every row
+    // reached it, else a problem with the count. Nothing when no log is open.
     void close();
+    // What the file said since the last call.
+    Report takeReport();
 
 private:
     void startNextFile();
@@ -61,7 +62,7 @@ private:
     // The first failure of the file in use; lost counts the rows it takes.
     void fail(const std::string& why, std::int64_t lost);
 
-    MessageSink& m_sink;
+    Report m_report;
     bool m_open = false;
     std::FILE* m_file = nullptr;
     std::string m_basePath; // as switched on

@@ -1,214 +1,37 @@
 #include "simengine/run/plant_stepper.h"
 
-#include <Eigen/LU>
+#include "simengine/run/discretize.h"
+#include "simengine/run/linear_stepper.h"
+#include "simengine/run/polynomial_stepper.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace plexa {
 
-namespace {
-
-// The builds this processor runs, the widest last.
-struct Builds {
-    const StepKernels* List[3];
-    int Count;
-};
-
-const Builds& runnableBuilds() noexcept
-{
-    static const Builds builds = [] {
-        __builtin_cpu_init(); // in case this runs before the constructors
-        Builds b{{&baseline_kernels::table()}, 1};
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            b.List[b.Count++] = &avx2_kernels::table();
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
-            b.List[b.Count++] = &avx512_kernels::table();
-        return b;
-    }();
-    return builds;
-}
-
-// Matrix entries below the normal range would make every step slow for a
-// contribution far below any other rounding.
-double flushed(double v) noexcept
-{
-    return std::abs(v) < std::numeric_limits<double>::min() ? 0.0 : v;
-}
-
-// Blocks of 4 rows for a count, at least one: a kernel's size.
-int blocksOf(int count) noexcept
-{
-    return std::max(1, (count + 3) / 4);
-}
-
-// Puts the block's first rows and columns into the panel's columns from
-// `slot`, rows from `row`; false when the block is all zeros.
-template <class Block>
-bool putBlock(StepPanel& panel, int slot, int row, const Block& block, int rows, int columns) noexcept
-{
-    if (block.isZero(0.0))
-        return false;
-    for (int j = 0; j < columns; ++j)
-        for (int i = 0; i < rows; ++i)
-            panel.Column[slot + j][row + i] = flushed(block(i, j));
-    return true;
-}
-
-// The panel from the blocks that make y (rows from 0) and x (rows from
-// updateRow) out of x[k-1], the previous inputs and u[k].
-template <class YS, class YP, class YI, class XS, class XP, class XI>
-void putPanel(StepPanel& panel, int updateRow, int n, int m, int p, const YS& yState, const YP& yPrevious,
-              const YI& yInput, const XS& xState, const XP& xPrevious, const XI& xInput)
-{
-    putBlock(panel, 0, 0, yState, p, n);
-    putBlock(panel, 0, updateRow, xState, n, n);
-    const bool yTakesPrevious = putBlock(panel, StepPanel::PreviousSlot, 0, yPrevious, p, m);
-    const bool xTakesPrevious = putBlock(panel, StepPanel::PreviousSlot, updateRow, xPrevious, n, m);
-    const bool yTakesInput = putBlock(panel, StepPanel::InputSlot, 0, yInput, p, m);
-    const bool xTakesInput = putBlock(panel, StepPanel::InputSlot, updateRow, xInput, n, m);
-    panel.TakesPrevious = yTakesPrevious || xTakesPrevious ? 1 : 0;
-    panel.TakesInput = yTakesInput || xTakesInput ? 1 : 0;
-    panel.InputReachesState = xTakesInput ? 1 : 0;
-}
-
-} // namespace
-
-Status PlantStepper::setup(const PlantModel& plant, int method,
-                           const std::array<double, zelk::MaxStates>& initialState)
+Status startingState(const PlantModel& plant, int method, const InitialState& initialState, StateVector& x)
 {
     if (auto steppable = checkStepping(method, plant.Frequency); !steppable)
         return steppable;
-    const Builds& builds = runnableBuilds();
-    m_kernels = builds.List[builds.Count - 1];
-    m_kernel = nullptr;
-    m_nonlinear = plant.IsNonlinear;
-    m_discrete = plant.IsDiscrete;
-    m_method = method;
-    m_period = 1.0 / plant.Frequency;
-    m_first = true;
-    m_newtonFailures = 0;
-    m_uPrev.setZero();
-    m_x.setZero();
+    x.setZero();
     const int n = std::clamp(plant.NumStates, 0, zelk::MaxStates);
     for (int i = 0; i < n; ++i)
-        m_x[i] = initialState[static_cast<std::size_t>(i)];
-    if (!m_x.allFinite())
+        x[i] = initialState[static_cast<std::size_t>(i)];
+    if (!x.allFinite())
         return because("Initial conditions are not finite");
-    if (m_nonlinear)
-        return m_poly.compile(plant);
-    DiscreteLinearPlant d;
-    if (auto discrete = discretizeLinear(plant, method, d); !discrete)
-        return discrete;
-    const int m = std::clamp(plant.NumInputs, 0, zelk::MaxInputs);
-    const int p = std::clamp(plant.NumOutputs, 0, zelk::MaxOutputs);
-    m_plan = StepPlan{};
-    m_plan.UpdateRow = 4 * blocksOf(p);
-    m_plan.States = n;
-    m_plan.Outputs = p;
-    m_plan.Inputs = m;
-    // Equal input blocks become one that multiplies u[k-1] + u[k].
-    const bool sum = d.B0 == d.B1 && !d.B0.isZero(0.0);
-    m_plan.PreviousPlusInput = sum ? 1 : 0;
-    for (int k = 0; k < m; ++k) {
-        m_plan.InputMask[k] = -1;
-        m_plan.SumMask[k] = sum ? -1 : 0;
-    }
-    const OutputMatrix cAd = d.C * d.Ad;
-    const FeedMatrix cB0 = d.C * d.B0;
-    const int row = m_plan.UpdateRow;
-    if (sum)
-        putPanel(m_plan.Next, row, n, m, p, cAd, cB0, d.D, d.Ad, d.B0, InputMatrix::Zero());
-    else
-        putPanel(m_plan.Next, row, n, m, p, cAd, cB0, FeedMatrix(d.C * d.B1 + d.D), d.Ad, d.B0, d.B1);
-    putPanel(m_plan.First, row, n, m, p, d.C, FeedMatrix::Zero(), d.D, StateMatrix::Zero(), InputMatrix::Zero(),
-             InputMatrix::Zero());
-    pickKernel();
     return {};
 }
 
-void PlantStepper::pickKernel() noexcept
+Result<std::unique_ptr<PlantStepper>> makePlantStepper(const PlantModel& plant, int method,
+                                                       const InitialState& initialState)
 {
-    m_kernel = m_kernels->Step[blocksOf(m_plan.States) - 1][blocksOf(m_plan.Outputs) - 1];
-}
-
-int PlantStepper::kernelBuilds(const StepKernels* (&builds)[3]) noexcept
-{
-    const Builds& b = runnableBuilds();
-    for (int i = 0; i < b.Count; ++i)
-        builds[i] = b.List[i];
-    return b.Count;
-}
-
-void PlantStepper::useKernels(const StepKernels& kernels) noexcept
-{
-    m_kernels = &kernels;
-    if (m_kernel)
-        pickKernel();
-}
-
-void PlantStepper::useBaselineKernels() noexcept
-{
-    useKernels(baseline_kernels::table());
-}
-
-void PlantStepper::step(const InputVector& u, OutputVector& y) noexcept
-{
-    if (!m_nonlinear) {
-        m_kernel(m_plan, m_x.data(), m_uPrev.data(), u.data(), y.data(), !m_first);
-        m_first = false;
-        return;
+    std::unique_ptr<PlantStepper> stepper;
+    switch (kindOf(plant)) {
+    case PlantKind::Linear: stepper = std::make_unique<LinearStepper>(); break;
+    case PlantKind::Polynomial: stepper = std::make_unique<PolynomialStepper>(); break;
     }
-    if (!m_first)
-        advanceNonlinear(u);
-    m_first = false;
-    m_poly.outputEquations(m_x, u, y);
-    m_uPrev = u;
-}
-
-void PlantStepper::advanceNonlinear(const InputVector& u) noexcept
-{
-    StateVector f;
-    if (m_discrete) {
-        m_poly.stateEquations(m_x, m_uPrev, f);
-        m_x = f;
-        return;
-    }
-    m_poly.stateEquations(m_x, m_uPrev, f);
-    if (m_method == zelk::Forward) {
-        m_x += m_period * f;
-        return;
-    }
-    // Solve z = x + h f(z, u) + c by Newton's method, starting from the
-    // forward Euler step.
-    const double h = m_method == zelk::Backward ? m_period : m_period / 2;
-    const StateVector explicitStep = m_period * f;
-    const StateVector c = m_method == zelk::Backward ? StateVector::Zero() : StateVector(h * f);
-    StateVector z = m_x + explicitStep;
-    StateMatrix jac;
-    StateVector g;
-    bool converged = false;
-    for (int it = 0; it < MaxNewtonIterations; ++it) {
-        m_poly.stateEquations(z, u, f);
-        g = z - m_x - h * f - c;
-        m_poly.stateJacobian(z, u, jac);
-        const StateMatrix j = StateMatrix::Identity() - h * jac;
-        const StateVector dz = j.partialPivLu().solve(g);
-        if (!dz.allFinite())
-            break;
-        z -= dz;
-        if (dz.lpNorm<Eigen::Infinity>() <= 1e-12 * (1.0 + z.lpNorm<Eigen::Infinity>())) {
-            converged = true;
-            break;
-        }
-    }
-    if (!converged)
-        ++m_newtonFailures;
-    if (z.allFinite())
-        m_x = z;
-    else
-        m_x += explicitStep; // keep the run going on the explicit step
+    if (auto ready = stepper->setup(plant, method, initialState); !ready)
+        return ready.refusal();
+    return stepper;
 }
 
 } // namespace plexa

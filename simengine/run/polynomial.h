@@ -5,7 +5,8 @@
 
 #include "abi/records.h"
 #include "simengine/run/discretize.h"
-#include "simengine/run/run_config.h"
+#include "simengine/model/plant_model.h"
+#include "simengine/model/result.h"
 
 #include <array>
 #include <cstdint>

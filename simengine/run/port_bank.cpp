@@ -1,6 +1,7 @@
 #include "simengine/run/port_bank.h"
 
-#include "simengine/names.h"
+#include "simengine/model/names.h"
+#include "simengine/model/physical_port.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,56 +15,22 @@ std::uint32_t bitMask(int bits) noexcept
     return bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
 }
 
-template <class Array>
-auto channel(const Array& values, int signal) noexcept -> typename Array::value_type
-{
-    return signal >= 0 && signal < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(signal)]
-                                                                  : typename Array::value_type{};
-}
-
 } // namespace
 
-std::uint32_t readBitRange(std::uint32_t word, int minBit, int maxBit) noexcept
+Status PortBank::setup(const RunConfig& config)
 {
-    if (minBit < 0 || maxBit < minBit || minBit > 31)
-        return 0;
-    return (word >> minBit) & bitMask(std::min(maxBit, 31) - minBit + 1);
-}
-
-std::uint32_t writeBitRange(std::uint32_t word, int minBit, int maxBit, double value) noexcept
-{
-    if (minBit < 0 || maxBit < minBit || minBit > 31)
-        return word;
-    const std::uint32_t mask = bitMask(std::min(maxBit, 31) - minBit + 1);
-    const double top = static_cast<double>(mask);
-    const double v = std::isnan(value) ? 0.0 : std::clamp(std::nearbyint(value), 0.0, top);
-    const auto bits = static_cast<std::uint32_t>(v);
-    return (word & ~(mask << minBit)) | (bits << minBit);
-}
-
-double limitToRange(double v, double lo, double hi) noexcept
-{
-    if (lo > hi)
-        std::swap(lo, hi);
-    if (std::isnan(v))
-        return std::clamp(0.0, lo, hi);
-    return std::clamp(v, lo, hi);
-}
-
-Status PortBank::setup(const RunConfig& config, const SignalSources& signals)
-{
-    m_signals = signals;
-    m_io = config.Io;
-    m_linkIn = LinkInputs{};
-    m_linkOut = LinkOutputs{};
+    m_device = config.Io;
+    m_in = PortValues{};
+    m_out = PortValues{};
     m_ports.clear();
     m_links.clear();
+    if (config.Ports.size() > static_cast<std::size_t>(MaxDevicePorts))
+        return because("the device has more ports than a run takes");
     m_ports.reserve(config.Ports.size());
-    for (const RunPhysicalPort& src : config.Ports) {
+    for (const PhysicalPort& src : config.Ports) {
         Port p;
         p.Analog = src.IsAnalog;
         p.Output = src.Direction == zelk::Output;
-        p.Signal = src.SignalIndex;
         p.PeriodMs = std::max(0, src.UpdatePeriodMs);
         p.WidthBits = std::clamp(src.WidthBits, 0, 32);
         p.MinVolts = std::min(src.MinVoltage, src.MaxVoltage);
@@ -107,9 +74,10 @@ void PortBank::readInputs(std::int64_t k, int hz, InputVector& u) noexcept
 {
     const double t = static_cast<double>(k) / hz;
     const std::int64_t nowMs = k * 1000 / hz;
-    if (m_io)
-        m_io->takeInputs(m_linkIn);
-    for (Port& p : m_ports) {
+    if (m_device)
+        m_device->readInputs(t, m_in);
+    for (std::size_t i = 0; i < m_ports.size(); ++i) {
+        Port& p = m_ports[i];
         p.Due = p.PeriodMs == 0 || k * 1000 >= p.NextDueMs * hz;
         if (!p.Due)
             continue;
@@ -117,15 +85,10 @@ void PortBank::readInputs(std::int64_t k, int hz, InputVector& u) noexcept
         if (p.NextDueMs * hz <= k * 1000)
             p.NextDueMs = nowMs + p.PeriodMs;
         if (p.Analog) {
-            const double v = m_io ? channel(m_linkIn.Volts, p.Signal)
-                             : m_signals.Analog ? m_signals.Analog(p.Signal, t)
-                                                : 0.0;
+            const double v = m_in.Volts[i];
             p.InVolts = p.MinVolts < p.MaxVolts ? limitToRange(v, p.MinVolts, p.MaxVolts) : v;
         } else {
-            const std::uint32_t bits = m_io ? channel(m_linkIn.Bits, p.Signal)
-                                       : m_signals.Digital ? m_signals.Digital(p.Signal, t)
-                                                           : 0u;
-            p.InBits = bits & bitMask(p.WidthBits);
+            p.InBits = m_in.Bits[i] & bitMask(p.WidthBits);
         }
     }
     u.setZero();
@@ -162,27 +125,25 @@ void PortBank::writeOutputs(const OutputVector& y) noexcept
 
 void PortBank::beginRun() noexcept
 {
-    m_linkOut = LinkOutputs{};
-    if (m_io)
-        m_io->beginRun();
+    m_out = PortValues{};
+    if (m_device)
+        m_device->beginRun();
 }
 
 void PortBank::publish(std::int64_t steps, double tSeconds) noexcept
 {
-    if (!m_io)
+    if (!m_device)
         return;
-    for (const Port& p : m_ports) {
-        if (!p.Output || p.Signal < 0)
+    for (std::size_t i = 0; i < m_ports.size(); ++i) {
+        const Port& p = m_ports[i];
+        if (!p.Output)
             continue;
-        const auto ch = static_cast<std::size_t>(p.Signal);
-        if (p.Analog && ch < m_linkOut.Volts.size())
-            m_linkOut.Volts[ch] = p.OutVolts;
-        else if (!p.Analog && ch < m_linkOut.Bits.size())
-            m_linkOut.Bits[ch] = p.OutBits;
+        if (p.Analog)
+            m_out.Volts[i] = p.OutVolts;
+        else
+            m_out.Bits[i] = p.OutBits;
     }
-    m_linkOut.Steps = steps;
-    m_linkOut.TimeSeconds = tSeconds;
-    m_io->publish(m_linkOut);
+    m_device->writeOutputs(m_out, steps, tSeconds);
 }
 
 } // namespace plexa

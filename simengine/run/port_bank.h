@@ -2,15 +2,15 @@
 // them to the plant's inputs and outputs.
 //
 // A physical port takes a new value only when its update period is due and
-// holds it in between: inputs are sampled from the signal sources (or the
-// device link's channels), outputs latch what the pseudo ports last wrote. Pseudo ports limit what passes:
-// an analog one to its voltage range, a digital one to its bit range.
+// holds it in between: inputs are what the device reads at that step,
+// outputs latch what the pseudo ports last wrote. Pseudo ports limit what
+// passes: an analog one to its voltage range, a digital one to its bit range.
 #pragma once
 
-#include "simengine/result.h"
-#include "simengine/run/discretize.h"
+#include "simengine/devices/device.h"
+#include "simengine/model/result.h"
 #include "simengine/run/run_config.h"
-#include "simengine/run/runner.h"
+#include "simengine/run/vectors.h"
 
 #include <cstdint>
 #include <string>
@@ -18,19 +18,11 @@
 
 namespace plexa {
 
-// Bits min..max of word, as an unsigned value.
-std::uint32_t readBitRange(std::uint32_t word, int minBit, int maxBit) noexcept;
-// value rounded and limited to what bits min..max hold, put into word.
-std::uint32_t writeBitRange(std::uint32_t word, int minBit, int maxBit, double value) noexcept;
-// v limited to [lo, hi] (either order); NaN gives the end nearer 0.
-double limitToRange(double v, double lo, double hi) noexcept;
-
 class PortBank {
 public:
     struct Port {
         bool Analog = true;
         bool Output = false;
-        int Signal = -1;
         int PeriodMs = 0;
         int WidthBits = 32;
         double MinVolts = 0.0, MaxVolts = 0.0;
@@ -46,7 +38,8 @@ public:
 
     // Refused when a pseudo port names a port that does not exist, a plant
     // signal the plant lacks, or a bit range the port lacks.
-    Status setup(const RunConfig& config, const SignalSources& signals);
+    // The run exchanges with config.Io, which must outlive the run.
+    Status setup(const RunConfig& config);
 
     // Start of step k at frequency hz: ports whose period is due sample
     // their inputs; then the input pseudo ports fill u.
@@ -54,12 +47,12 @@ public:
     // End of the step: output pseudo ports write y; due ports latch it.
     void writeOutputs(const OutputVector& y) noexcept;
 
-    // With a device link: outputs read zero until the first publish.
+    // The device's outputs read zero until the first publish.
     void beginRun() noexcept;
-    // With a device link: hands it the latched outputs after `steps` steps,
-    // the last one at run time tSeconds. Nothing without one.
+    // Hands the device the latched outputs after `steps` steps, the last
+    // one at run time tSeconds.
     void publish(std::int64_t steps, double tSeconds) noexcept;
-    const RunIo* io() const noexcept { return m_io; }
+    const Device* device() const noexcept { return m_device; }
 
     const std::vector<Port>& ports() const noexcept { return m_ports; }
 
@@ -73,10 +66,9 @@ private:
         double Lo = 0.0, Hi = 0.0;
     };
 
-    SignalSources m_signals;
-    RunIo* m_io = nullptr;
-    LinkInputs m_linkIn;
-    LinkOutputs m_linkOut;
+    Device* m_device = nullptr;
+    PortValues m_in;
+    PortValues m_out;
     std::vector<Port> m_ports;
     std::vector<Link> m_links;
 };

@@ -3,25 +3,14 @@
 #pragma once
 
 #include "abi/records.h"
-#include "simengine/plant.h"
-#include "simengine/run/run_io.h"
+#include "simengine/devices/device.h"
+#include "simengine/model/physical_port.h"
+#include "simengine/model/plant_model.h"
 
 #include <array>
-#include <string>
 #include <vector>
 
 namespace plexa {
-
-// A physical port of the simulated device as the run sees it.
-struct RunPhysicalPort {
-    std::string Name;       // trimmed
-    bool IsAnalog = true;
-    std::int32_t Direction = zelk::Input;
-    int WidthBits = 0;      // digital
-    double MinVoltage = -10.0, MaxVoltage = 10.0; // analog
-    int UpdatePeriodMs = 10;
-    int SignalIndex = -1;   // SIMDAQ inputs: the built-in test signal (device.h); with a RunIo: its channel
-};
 
 // A pseudo port tied to a plant input or output of the same name.
 struct RunPseudoPort {
@@ -32,15 +21,16 @@ struct RunPseudoPort {
 
 struct RunConfig {
     PlantModel Plant;
-    std::vector<RunPhysicalPort> Ports;
+    // The device's ports with their schedule at the start, in its order.
+    std::vector<PhysicalPort> Ports;
     std::vector<RunPseudoPort> PseudoPorts;
     std::int32_t DiscretizationMethod = zelk::Forward;
     std::int32_t IoUpdateMethod = zelk::PushAll;
     std::int32_t IoUpdatePeriodMs = 1;
     std::array<double, zelk::MaxStates> InitialState{};
-    // A device outside the run (the Modbus device), or none: the ports then
-    // read the run's SignalSources. Owned by the engine; outlives the run.
-    RunIo* Io = nullptr;
+    // What the run exchanges with at every step; owned by the engine, it
+    // outlives the run. None: inputs read 0, outputs go nowhere.
+    Device* Io = nullptr;
 };
 
 } // namespace plexa

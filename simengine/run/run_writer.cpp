@@ -1,6 +1,6 @@
 #include "simengine/run/run_writer.h"
 
-#include "simengine/text_file.h"
+#include "simengine/model/log_file.h"
 
 #include <pthread.h>
 
@@ -25,7 +25,7 @@ void cpuRelax() noexcept
 } // namespace
 
 RunWriter::RunWriter(MessageSink& sink, std::size_t rowCapacity, std::size_t messageCapacity)
-    : m_sink(sink), m_messages(messageCapacity), m_rowCapacity(rowCapacity), m_log(sink)
+    : m_sink(sink), m_messages(messageCapacity), m_rowCapacity(rowCapacity)
 {
 }
 
@@ -129,7 +129,6 @@ Status RunWriter::enable(const std::string& path)
     submit(std::move(c));
     m_enabled = true;
     m_logOn.store(true, std::memory_order_seq_cst);
-    m_sink.info("IO logging to " + path);
     return {};
 }
 
@@ -192,6 +191,7 @@ void RunWriter::writerLoop()
         }
         if (!commands.empty()) {
             m_log.flush();
+            deliver(m_log.takeReport());
             lock.lock();
             fitRowRing();
             lock.unlock();
@@ -204,6 +204,7 @@ void RunWriter::writerLoop()
             lock.unlock();
             drain();
             m_log.close();
+            deliver(m_log.takeReport());
             return;
         }
     }
@@ -223,12 +224,8 @@ void RunWriter::fitRowRing()
 void RunWriter::drain()
 {
     RunMessage m;
-    while (m_messages.pop(m)) {
-        if (m.Critical)
-            m_sink.critical(m.Text);
-        else
-            m_sink.info(m.Text);
-    }
+    while (m_messages.pop(m))
+        deliver(m.Critical, m.Text);
     LogRow row;
     bool wrote = false;
     while (m_rows.pop(row)) {
@@ -237,6 +234,23 @@ void RunWriter::drain()
     }
     if (wrote)
         m_log.flush();
+    deliver(m_log.takeReport());
+}
+
+void RunWriter::deliver(bool critical, std::string_view text)
+{
+    if (critical)
+        m_sink.critical(text);
+    else
+        m_sink.info(text);
+}
+
+void RunWriter::deliver(const Report& report)
+{
+    for (const std::string& note : report.Notes)
+        deliver(false, note);
+    for (const Refusal& problem : report.Problems)
+        deliver(true, problem.Why);
 }
 
 } // namespace plexa

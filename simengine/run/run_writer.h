@@ -1,5 +1,6 @@
 // The run's writer thread: the only place that touches the IO log file and
-// the one that hands the run thread's messages to the MessageSink.
+// the one that hands the run's messages (the run thread's and the IO log's)
+// to the MessageSink, through deliver().
 //
 // The run thread posts messages and log rows into preallocated rings and
 // never waits. Turning the log off first makes sure the run thread pushes
@@ -9,11 +10,12 @@
 #pragma once
 
 #include "abi/records.h"
-#include "simengine/message_sink.h"
-#include "simengine/result.h"
-#include "simengine/run/discretize.h"
+#include "simengine/run/message_sink.h"
+#include "simengine/model/result.h"
 #include "simengine/run/io_log_file.h"
+#include "simengine/run/run_notes.h"
 #include "simengine/run/spsc_ring.h"
+#include "simengine/run/vectors.h"
 
 #include <array>
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,15 +35,15 @@ struct RunMessage {
     char Text[zelk::MsgTextWidth] = {};
 };
 
-class RunWriter {
+class RunWriter final : public RunNotes {
 public:
     RunWriter(MessageSink& sink, std::size_t rowCapacity, std::size_t messageCapacity);
-    ~RunWriter();
+    ~RunWriter() override;
     RunWriter(const RunWriter&) = delete;
     RunWriter& operator=(const RunWriter&) = delete;
 
     // ---- run thread: never blocks, allocates nothing ----
-    void post(bool critical, const char* text) noexcept;
+    void post(bool critical, const char* text) noexcept override;
     void pushRow(std::int64_t step, const InputVector& u, const OutputVector& y) noexcept;
 
     // ---- controlling thread ----
@@ -78,6 +81,9 @@ private:
     void writerLoop();
     void drain();
     void fitRowRing();
+    // The one place the run's messages reach the sink.
+    void deliver(bool critical, std::string_view text);
+    void deliver(const Report& report);
 
     MessageSink& m_sink;
     SpscRing<RunMessage> m_messages;

@@ -1,17 +1,15 @@
 #include "simengine/run/runner.h"
 
-#include "simengine/device.h"
-#include "simengine/limits.h"
-#include "simengine/names.h"
+#include "simengine/model/limits.h"
+#include "simengine/model/names.h"
+#include "simengine/run/discretize.h"
 #include "simengine/run/io_history.h"
 #include "simengine/run/lateness.h"
 #include "simengine/run/plant_stepper.h"
 #include "simengine/run/port_bank.h"
-#include "simengine/run/run_thread_setup.h"
+#include "simengine/run/real_time_setup.h"
 #include "simengine/run/run_writer.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -23,7 +21,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -33,11 +30,6 @@
 #endif
 
 namespace plexa {
-
-SignalSources deviceSignals() noexcept
-{
-    return SignalSources{&testSignalVolts, &testSignalBits};
-}
 
 namespace {
 
@@ -118,17 +110,12 @@ std::string lateStepsText(long long lateSteps, long long stalls, double longestM
 }
 
 struct Runner::Impl {
-    Impl(MessageSink& s, const RunTuning& t, const SignalSources& sig)
-        : sink(s), tuning(t), signals(sig), writer(s, LogRowCapacity, MessageCapacity)
-    {
-    }
+    Impl(MessageSink& s, const RunTuning& t) : tuning(t), writer(s, LogRowCapacity, MessageCapacity) {}
 
-    MessageSink& sink;
     RunTuning tuning;
-    SignalSources signals;
 
     // ---- set up by start(), then owned by the run thread until join ----
-    PlantStepper stepper;
+    std::unique_ptr<PlantStepper> stepper;
     PortBank ports;
     int hz = 1;
     int numInputs = 0;
@@ -139,8 +126,8 @@ struct Runner::Impl {
     SpinSizer spin;
     std::int64_t lateByAPeriod = 0;     // steps that started more than a period late
     std::int64_t wakesLateByAPeriod = 0; // of those, the ones that had slept: a stall's first
-    MemoryLock memoryLock;
-    std::binary_semaphore released{0}; // the run thread waits for it: pinned and announced first
+    RealTimeSetup realTime;
+    std::binary_semaphore released{0}; // the run thread waits for it: placed and announced first
 
     std::thread runThread;
     bool isRunning = false;
@@ -151,7 +138,6 @@ struct Runner::Impl {
     // Live counters, written by the run thread only.
     std::atomic<std::int64_t> steps{0};
     std::atomic<std::int64_t> overruns{0};
-    std::atomic<bool> realTime{false};
     RunStats stats;
 
     RunWriter writer;
@@ -169,6 +155,20 @@ struct Runner::Impl {
     IoHistory history;
     zelk::IoSnapshot historyRow{};
 
+    // ---- the run thread's own, for one run ----
+    struct Loop {
+        std::int64_t periodNs = 0;
+        std::int64_t t0 = 0;
+        std::int64_t lastReportNs = 0;
+        std::int64_t reportedOverruns = 0;
+        std::int64_t localOverruns = 0;
+        std::uint64_t served = 0;
+        std::uint64_t lastIoUpdate = ~std::uint64_t{0};
+        std::int64_t nextSnapMs = 0;
+        bool snapshotPending = false;
+        bool reportedNonFinite = false;
+    };
+
     // The record of step k: names and counts from the template, then values.
     void fillRow(zelk::IoSnapshot& s, const InputVector& u, const OutputVector& y, std::int64_t k) const noexcept
     {
@@ -180,6 +180,7 @@ struct Runner::Impl {
         s.TimeMs = timeMs(k, hz);
     }
 
+    // The run thread's one way to say something: into the writer's ring.
     void post(bool critical, const char* text) noexcept { writer.post(critical, text); }
 
     bool pushSnapshot(const InputVector& u, const OutputVector& y, std::int64_t k) noexcept
@@ -194,33 +195,10 @@ struct Runner::Impl {
         return true;
     }
 
-    void setupScheduling() noexcept
-    {
-        pthread_setname_np(pthread_self(), "plexa-run");
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        bool granted = false;
-        int priority = 0;
-        if (tuning.AskRealTime) {
-            const int lo = sched_get_priority_min(SCHED_FIFO);
-            const int hi = sched_get_priority_max(SCHED_FIFO);
-            priority = std::clamp(tuning.RealTimePriority, lo, hi);
-            sched_param param{};
-            param.sched_priority = priority;
-            granted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-        }
-        realTime.store(granted, std::memory_order_relaxed);
-        char text[128];
-        if (granted)
-            std::snprintf(text, sizeof text, "Run thread: real-time scheduling (SCHED_FIFO, priority %d)", priority);
-        else
-            std::snprintf(text, sizeof text, "Run thread: normal scheduling (%s)",
-                          tuning.AskRealTime ? "real-time scheduling not granted" : "real-time not asked for");
-        post(false, text);
-    }
-
     enum class Wait { Stopped, Waited, Behind };
 
-    Wait waitUntil(std::int64_t deadline) noexcept
+    // Sleeps, then spins, until the deadline (or a stop).
+    Wait waitForRelease(std::int64_t deadline) noexcept
     {
         const std::int64_t spinNs = spin.spinNs();
         for (bool waited = false;; waited = true) {
@@ -244,133 +222,229 @@ struct Runner::Impl {
         }
     }
 
+    Loop beginLoop() noexcept
+    {
+        Loop loop;
+        loop.periodNs = NsPerSecond / hz;
+        // Never spin a whole period: a real-time thread that never sleeps
+        // is throttled by the kernel for tens of milliseconds each second.
+        std::int64_t window = loop.periodNs <= tuning.ShortPeriod.count()
+                                  ? std::min<std::int64_t>(tuning.SpinWindow.count(), loop.periodNs / 2)
+                                  : 0;
+        if (tuning.SizeSpin)
+            window = std::min(window,
+                              static_cast<std::int64_t>(tuning.SpinBudget * static_cast<double>(loop.periodNs)));
+        spin.reset(window, tuning.SpinMargin.count(), tuning.SizeSpin);
+        loop.t0 = monotonicNs();
+        loop.lastReportNs = loop.t0 - NsPerSecond;
+        loop.served = requests.load(std::memory_order_relaxed);
+        return loop;
+    }
+
+    // How late step k started after its release.
+    void countWakeUp(const Loop& loop, std::int64_t release, Wait wait) noexcept
+    {
+        const std::int64_t startNs = monotonicNs();
+        lateness.add(startNs - release);
+        if (startNs - release > loop.periodNs) {
+            ++lateByAPeriod;
+            // A step still behind from the one before it is the same
+            // stall, not another late wake-up.
+            if (wait == Wait::Waited)
+                ++wakesLateByAPeriod;
+        }
+    }
+
+    void stepPlant(Loop& loop, std::int64_t k, const InputVector& u, OutputVector& y) noexcept
+    {
+        stepper->step(u, y);
+        if (!loop.reportedNonFinite && !y.allFinite()) {
+            loop.reportedNonFinite = true;
+            char text[128];
+            std::snprintf(text, sizeof text, "Plant outputs are no longer finite at t = %.3f s: the plant diverges",
+                          static_cast<double>(k) / hz);
+            post(true, text);
+        }
+    }
+
+    // The step to the panel (a snapshot when one is due), the IO log and
+    // the history.
+    void handOut(Loop& loop, std::int64_t k, const InputVector& u, const OutputVector& y) noexcept
+    {
+        const std::uint64_t io = ioUpdate.load(std::memory_order_relaxed);
+        const int method = static_cast<int>(io >> 32);
+        const int periodMs = static_cast<int>(io & 0xFFFFFFFFu);
+        const std::int64_t nowMs = k * 1000 / hz;
+        if (io != loop.lastIoUpdate) {
+            loop.lastIoUpdate = io;
+            loop.nextSnapMs = nowMs;
+        }
+        bool want = loop.snapshotPending;
+        const std::uint64_t asked = requests.load(std::memory_order_relaxed);
+        const bool request = asked != loop.served;
+        want = want || request || method == zelk::PushAll;
+        if (method == zelk::PushPeriodic && k * 1000 >= loop.nextSnapMs * hz) {
+            want = true;
+            loop.nextSnapMs += std::max(1, periodMs);
+            if (loop.nextSnapMs * hz <= k * 1000)
+                loop.nextSnapMs = nowMs + std::max(1, periodMs);
+        }
+        if (want) {
+            if (pushSnapshot(u, y, k)) {
+                loop.snapshotPending = false;
+                if (request)
+                    ++loop.served;
+            } else {
+                loop.snapshotPending = true;
+            }
+        }
+
+        writer.pushRow(k, u, y);
+        if (history.due()) {
+            fillRow(historyRow, u, y, k);
+            history.push(historyRow); // a full ring drops it: a gap in TimeMs
+        }
+    }
+
+    // Whether step k ended after the next release; late steps reported at
+    // most once a second.
+    void countLateness(Loop& loop, std::int64_t k) noexcept
+    {
+        const std::int64_t f = hz;
+        const std::int64_t endNs = monotonicNs();
+        const std::int64_t nextRelease = loop.t0 + releaseOffsetNs(k + 1, f);
+        if (endNs <= nextRelease) {
+            stalls.onTime();
+        } else {
+            stalls.late(nextRelease, endNs);
+            overruns.store(++loop.localOverruns, std::memory_order_relaxed);
+            if (endNs - nextRelease > NsPerSecond) {
+                // Hopelessly behind (suspended, debugger): deadlines start
+                // afresh instead of racing through the missed steps.
+                loop.t0 = endNs - releaseOffsetNs(k + 1, f);
+                char text[128];
+                std::snprintf(text, sizeof text, "Run fell %.0f ms behind at t = %.3f s; deadlines start again from now",
+                              static_cast<double>(endNs - nextRelease) / 1e6, static_cast<double>(k) / hz);
+                post(true, text);
+            }
+        }
+        if (loop.localOverruns != loop.reportedOverruns && endNs - loop.lastReportNs >= NsPerSecond) {
+            char text[128];
+            overrunText(text, sizeof text, static_cast<long long>(loop.localOverruns - loop.reportedOverruns),
+                        static_cast<long long>(loop.localOverruns));
+            post(true, text);
+            loop.reportedOverruns = loop.localOverruns;
+            loop.lastReportNs = endNs;
+        }
+    }
+
     void runLoop() noexcept
     {
         released.acquire();
-        setupScheduling();
-        const std::int64_t f = hz;
-        const std::int64_t periodNs = NsPerSecond / f;
-        // Never spin a whole period: a real-time thread that never sleeps
-        // is throttled by the kernel for tens of milliseconds each second.
-        std::int64_t window = periodNs <= tuning.ShortPeriod.count()
-                                  ? std::min<std::int64_t>(tuning.SpinWindow.count(), periodNs / 2)
-                                  : 0;
-        if (tuning.SizeSpin)
-            window = std::min(window, static_cast<std::int64_t>(tuning.SpinBudget * static_cast<double>(periodNs)));
-        spin.reset(window, tuning.SpinMargin.count(), tuning.SizeSpin);
-        std::int64_t t0 = monotonicNs();
-        std::int64_t lastReportNs = t0 - NsPerSecond;
-        std::int64_t reportedOverruns = 0;
-        std::int64_t localOverruns = 0;
-        std::uint64_t served = requests.load(std::memory_order_relaxed);
-        std::uint64_t lastIoUpdate = ~std::uint64_t{0};
-        std::int64_t nextSnapMs = 0;
-        bool snapshotPending = false;
-        bool reportedNonFinite = false;
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); // the sleeps end when asked, not up to 50 us later
+        Loop loop = beginLoop();
         InputVector u = InputVector::Zero();
         OutputVector y = OutputVector::Zero();
-
-        std::int64_t k = 0;
-        for (; !stopRequested.load(std::memory_order_relaxed); ++k) {
-            const std::int64_t release = t0 + releaseOffsetNs(k, f);
-            const Wait wait = waitUntil(release);
+        for (std::int64_t k = 0; !stopRequested.load(std::memory_order_relaxed); ++k) {
+            const std::int64_t release = loop.t0 + releaseOffsetNs(k, hz);
+            const Wait wait = waitForRelease(release);
             if (wait == Wait::Stopped)
                 break;
-            const std::int64_t startNs = monotonicNs();
-            lateness.add(startNs - release);
-            if (startNs - release > periodNs) {
-                ++lateByAPeriod;
-                // A step still behind from the one before it is the same
-                // stall, not another late wake-up.
-                if (wait == Wait::Waited)
-                    ++wakesLateByAPeriod;
-            }
-
+            countWakeUp(loop, release, wait);
             ports.readInputs(k, hz, u);
-            stepper.step(u, y);
+            stepPlant(loop, k, u, y);
             ports.writeOutputs(y);
             ports.publish(k + 1, static_cast<double>(k) / hz);
-
-            if (!reportedNonFinite && !y.allFinite()) {
-                reportedNonFinite = true;
-                char text[128];
-                std::snprintf(text, sizeof text,
-                              "Plant outputs are no longer finite at t = %.3f s: the plant diverges",
-                              static_cast<double>(k) / hz);
-                post(true, text);
-            }
-
-            // Snapshots.
-            const std::uint64_t io = ioUpdate.load(std::memory_order_relaxed);
-            const int method = static_cast<int>(io >> 32);
-            const int periodMs = static_cast<int>(io & 0xFFFFFFFFu);
-            const std::int64_t nowMs = k * 1000 / hz;
-            if (io != lastIoUpdate) {
-                lastIoUpdate = io;
-                nextSnapMs = nowMs;
-            }
-            bool want = snapshotPending;
-            const std::uint64_t asked = requests.load(std::memory_order_relaxed);
-            const bool request = asked != served;
-            want = want || request || method == zelk::PushAll;
-            if (method == zelk::PushPeriodic && k * 1000 >= nextSnapMs * hz) {
-                want = true;
-                nextSnapMs += std::max(1, periodMs);
-                if (nextSnapMs * hz <= k * 1000)
-                    nextSnapMs = nowMs + std::max(1, periodMs);
-            }
-            if (want) {
-                if (pushSnapshot(u, y, k)) {
-                    snapshotPending = false;
-                    if (request)
-                        ++served;
-                } else {
-                    snapshotPending = true;
-                }
-            }
-
-            writer.pushRow(k, u, y);
-            if (history.due()) {
-                fillRow(historyRow, u, y, k);
-                history.push(historyRow); // a full ring drops it: a gap in TimeMs
-            }
-
-            const std::int64_t endNs = monotonicNs();
-            const std::int64_t nextRelease = t0 + releaseOffsetNs(k + 1, f);
-            if (endNs <= nextRelease) {
-                stalls.onTime();
-            } else {
-                stalls.late(nextRelease, endNs);
-                overruns.store(++localOverruns, std::memory_order_relaxed);
-                if (endNs - nextRelease > NsPerSecond) {
-                    // Hopelessly behind (suspended, debugger): deadlines start
-                    // afresh instead of racing through the missed steps.
-                    t0 = endNs - releaseOffsetNs(k + 1, f);
-                    char text[128];
-                    std::snprintf(text, sizeof text,
-                                  "Run fell %.0f ms behind at t = %.3f s; deadlines start again from now",
-                                  static_cast<double>(endNs - nextRelease) / 1e6,
-                                  static_cast<double>(k) / hz);
-                    post(true, text);
-                }
-            }
-            if (localOverruns != reportedOverruns && endNs - lastReportNs >= NsPerSecond) {
-                char text[128];
-                overrunText(text, sizeof text, static_cast<long long>(localOverruns - reportedOverruns),
-                            static_cast<long long>(localOverruns));
-                post(true, text);
-                reportedOverruns = localOverruns;
-                lastReportNs = endNs;
-            }
+            handOut(loop, k, u, y);
+            countLateness(loop, k);
             steps.store(k + 1, std::memory_order_relaxed);
         }
     }
+
+    // The snapshot's names and counts, and a note for each plant signal no
+    // pseudo port carries.
+    void takeNames(const RunConfig& config, std::array<std::string, zelk::MaxInputs>& inputNames,
+                   std::array<std::string, zelk::MaxOutputs>& outputNames, Report& report)
+    {
+        const PlantModel& plant = config.Plant;
+        snapshotTemplate = zelk::IoSnapshot{};
+        snapshotTemplate.NumIoInputs = plant.NumInputs;
+        snapshotTemplate.NumIoOutputs = plant.NumOutputs;
+        // The plant's names are already in the snapshot's form.
+        for (int i = 0; i < plant.NumInputs; ++i) {
+            snapshotTemplate.IoInputNames[i] = plant.InputNames[static_cast<std::size_t>(i)];
+            inputNames[static_cast<std::size_t>(i)] = nameOf(plant.InputNames[static_cast<std::size_t>(i)]);
+        }
+        for (int j = 0; j < plant.NumOutputs; ++j) {
+            snapshotTemplate.IoOutputNames[j] = plant.OutputNames[static_cast<std::size_t>(j)];
+            outputNames[static_cast<std::size_t>(j)] = nameOf(plant.OutputNames[static_cast<std::size_t>(j)]);
+        }
+        std::array<bool, zelk::MaxInputs> inputCarried{};
+        std::array<bool, zelk::MaxOutputs> outputCarried{};
+        for (const RunPseudoPort& p : config.PseudoPorts) {
+            if (p.PlantIndex < 0)
+                continue;
+            if (p.Spec.IsInput)
+                inputCarried[static_cast<std::size_t>(p.PlantIndex)] = true;
+            else
+                outputCarried[static_cast<std::size_t>(p.PlantIndex)] = true;
+        }
+        for (int i = 0; i < plant.NumInputs; ++i)
+            if (!inputCarried[static_cast<std::size_t>(i)])
+                report.note("Plant input " + inputNames[static_cast<std::size_t>(i)] +
+                            " is carried by no pseudo port: it reads 0");
+        for (int j = 0; j < plant.NumOutputs; ++j)
+            if (!outputCarried[static_cast<std::size_t>(j)])
+                report.note("Plant output " + outputNames[static_cast<std::size_t>(j)] +
+                            " is carried by no pseudo port");
+    }
+
+    void resetCounters(const RunConfig& config)
+    {
+        {
+            std::lock_guard lock(snapMutex);
+            snapWaiting = false;
+            snapSuperseded = 0;
+        }
+        ioUpdate.store(packIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs));
+        requests.store(0);
+        steps.store(0);
+        overruns.store(0);
+        writer.resetCounters();
+        lateness.clear();
+        stalls.clear();
+        lateByAPeriod = 0;
+        wakesLateByAPeriod = 0;
+        stats = RunStats{};
+        stopRequested.store(false);
+    }
+
+    void collectStats()
+    {
+        RunStats& s = stats;
+        s.Steps = steps.load();
+        s.Overruns = overruns.load();
+        s.Stalls = stalls.stalls();
+        s.LongestStallMs = static_cast<double>(stalls.longestNs()) / 1e6;
+        s.StepsLateByAPeriod = lateByAPeriod;
+        s.WakeUpsLateByAPeriod = wakesLateByAPeriod;
+        s.SpinUs = static_cast<double>(spin.spinNs()) / 1e3;
+        s.TimeReachedSeconds = s.Steps > 0 ? static_cast<double>(s.Steps - 1) / hz : 0.0;
+        s.NewtonFailures = stepper->failedSteps();
+        s.LostLogRows = writer.lostRows();
+        {
+            std::lock_guard lock(snapMutex);
+            s.SupersededSnapshots = snapSuperseded;
+        }
+        s.LatenessMedianUs = lateness.quantileUs(0.5);
+        s.LatenessP99Us = lateness.quantileUs(0.99);
+        s.LatenessMaxUs = lateness.maxUs();
+        const auto clamped = ports.device() ? ports.device()->clampedInputs() : std::nullopt;
+        s.ClampedInputs = clamped.value_or(0);
+    }
 };
 
-Runner::Runner(MessageSink& sink, const RunTuning& tuning, const SignalSources& signals)
-    : m_impl(std::make_unique<Impl>(sink, tuning, signals))
-{
-}
+Runner::Runner(MessageSink& sink, const RunTuning& tuning) : m_impl(std::make_unique<Impl>(sink, tuning)) {}
 
 Runner::~Runner()
 {
@@ -391,7 +465,7 @@ bool Runner::validIoUpdate(int method, int periodMs) noexcept
 
 struct PreparedRun::State {
     RunConfig Config;
-    PlantStepper Stepper;
+    std::unique_ptr<PlantStepper> Stepper;
     PortBank Ports;
 };
 
@@ -419,176 +493,94 @@ Result<PreparedRun> Runner::prepare(const RunConfig& config) const
         return because("invalid IO update method or period");
     auto state = std::make_unique<PreparedRun::State>();
     state->Config = config;
-    if (auto stepper = state->Stepper.setup(plant, config.DiscretizationMethod, config.InitialState); !stepper)
+    auto stepper = makePlantStepper(plant, config.DiscretizationMethod, config.InitialState);
+    if (!stepper)
         return stepper.refusal();
-    if (auto ports = state->Ports.setup(config, m_impl->signals); !ports)
+    state->Stepper = std::move(*stepper);
+    if (auto ports = state->Ports.setup(config); !ports)
         return ports.refusal();
     PreparedRun run;
     run.m_state = std::move(state);
     return run;
 }
 
-bool Runner::start(const RunConfig& config)
-{
-    Result<PreparedRun> run = prepare(config);
-    if (!run) {
-        m_impl->sink.critical(run.refusal().under("Cannot start").Why);
-        return false;
-    }
-    return start(std::move(*run));
-}
-
-bool Runner::start(PreparedRun run)
+Result<Report> Runner::start(PreparedRun run)
 {
     Impl& d = *m_impl;
-    if (d.isRunning) {
-        d.sink.info("Already running");
-        return false;
-    }
+    if (d.isRunning)
+        return because("a run is already under way");
+    if (!run)
+        return because("the run was not prepared");
     const RunConfig& config = run.config();
+    if (auto started = run.m_state->Stepper->start(d.writer); !started)
+        return started.refusal();
     d.stepper = std::move(run.m_state->Stepper);
     d.ports = std::move(run.m_state->Ports);
     const PlantModel& plant = config.Plant;
     d.hz = plant.Frequency;
     d.numInputs = plant.NumInputs;
     d.numOutputs = plant.NumOutputs;
-    d.snapshotTemplate = zelk::IoSnapshot{};
-    d.snapshotTemplate.NumIoInputs = plant.NumInputs;
-    d.snapshotTemplate.NumIoOutputs = plant.NumOutputs;
-    // The plant's names are already in the snapshot's form.
+    Report report;
     std::array<std::string, zelk::MaxInputs> inputNames;
     std::array<std::string, zelk::MaxOutputs> outputNames;
-    for (int i = 0; i < plant.NumInputs; ++i) {
-        d.snapshotTemplate.IoInputNames[i] = plant.InputNames[static_cast<std::size_t>(i)];
-        inputNames[static_cast<std::size_t>(i)] = nameOf(plant.InputNames[static_cast<std::size_t>(i)]);
-    }
-    for (int j = 0; j < plant.NumOutputs; ++j) {
-        d.snapshotTemplate.IoOutputNames[j] = plant.OutputNames[static_cast<std::size_t>(j)];
-        outputNames[static_cast<std::size_t>(j)] = nameOf(plant.OutputNames[static_cast<std::size_t>(j)]);
-    }
-
-    std::array<bool, zelk::MaxInputs> inputCarried{};
-    std::array<bool, zelk::MaxOutputs> outputCarried{};
-    for (const RunPseudoPort& p : config.PseudoPorts) {
-        if (p.PlantIndex < 0)
-            continue;
-        if (p.Spec.IsInput)
-            inputCarried[static_cast<std::size_t>(p.PlantIndex)] = true;
-        else
-            outputCarried[static_cast<std::size_t>(p.PlantIndex)] = true;
-    }
-    for (int i = 0; i < plant.NumInputs; ++i)
-        if (!inputCarried[static_cast<std::size_t>(i)])
-            d.sink.info("Plant input " + inputNames[static_cast<std::size_t>(i)] +
-                        " is carried by no pseudo port: it reads 0");
-    for (int j = 0; j < plant.NumOutputs; ++j)
-        if (!outputCarried[static_cast<std::size_t>(j)])
-            d.sink.info("Plant output " + outputNames[static_cast<std::size_t>(j)] +
-                        " is carried by no pseudo port");
-
-    {
-        std::lock_guard lock(d.snapMutex);
-        d.snapWaiting = false;
-        d.snapSuperseded = 0;
-    }
-    d.ioUpdate.store(packIoUpdate(config.IoUpdateMethod, config.IoUpdatePeriodMs));
-    d.requests.store(0);
-    d.steps.store(0);
-    d.overruns.store(0);
-    d.writer.resetCounters();
-    d.lateness.clear();
-    d.stalls.clear();
-    d.lateByAPeriod = 0;
-    d.wakesLateByAPeriod = 0;
-    d.stats = RunStats{};
-    d.stopRequested.store(false);
-
+    d.takeNames(config, inputNames, outputNames, report);
+    d.resetCounters(config);
     d.writer.beginRun(plant.Frequency, plant.NumInputs, inputNames, plant.NumOutputs, outputNames);
 
-    // Memory is locked before the run thread exists, so its stack and
-    // everything it touches stay in memory; the thread waits at its gate
-    // until it is pinned and the start is announced.
-    std::string memory = "memory not locked (not asked for)";
-    if (d.tuning.LockMemory) {
-        const Status locked = d.memoryLock.acquire();
-        memory = locked ? "memory locked" : "memory not locked (" + locked.why() + ")";
-    }
-    const auto cpu = runCpuFromText(std::getenv(RunCpuVariable));
-
+    RealTimeRequest request;
+    request.AskRealTime = d.tuning.AskRealTime;
+    request.RealTimePriority = d.tuning.RealTimePriority;
+    request.LockMemory = d.tuning.LockMemory;
+    d.realTime.beforeThread(request);
     d.history.beginRun(plant.Frequency);
     d.ports.beginRun();
     d.isRunning = true;
+    // The thread waits at its gate until it is placed and the start is announced.
     d.runThread = std::thread([&d] { d.runLoop(); });
+    d.realTime.onThread(d.runThread);
+    d.stats.RunCpu = d.realTime.runCpu();
+    d.stats.MemoryLocked = d.realTime.memoryLocked();
+    d.stats.RealTime = d.realTime.realTime();
 
-    std::string placement = "run thread on any CPU";
-    d.stats.RunCpu = -1;
-    if (!cpu) {
-        placement += " (" + cpu.why() + ")";
-    } else if (*cpu) {
-        if (const Status pinned = pinThread(d.runThread.native_handle(), **cpu); pinned) {
-            placement = "run thread on CPU " + std::to_string(**cpu);
-            d.stats.RunCpu = **cpu;
-        } else {
-            placement += " (pinning it to CPU " + std::to_string(**cpu) + " failed: " + pinned.why() + ")";
-        }
-    }
-    d.stats.MemoryLocked = d.memoryLock.held();
     char text[160];
     std::snprintf(text, sizeof text, "Run started: %d Hz, %s, %s%s", plant.Frequency,
                   plant.IsDiscrete ? "discrete plant" : discretizationName(config.DiscretizationMethod),
                   plant.IsNonlinear ? "nonlinear, " : "", ioUpdateName(config.IoUpdateMethod));
-    d.sink.info(std::string(text) + "; " + memory + "; " + placement);
+    report.note(std::string(text) + "; " + d.realTime.outcome());
+    report.note(d.realTime.schedulingText());
     d.released.release();
-    return true;
+    return report;
 }
 
-void Runner::stop()
+Report Runner::stop()
 {
     Impl& d = *m_impl;
+    Report report;
     if (!d.isRunning)
-        return;
+        return report;
     d.stopRequested.store(true);
     d.runThread.join();
     d.isRunning = false;
-    d.memoryLock.release();
-    d.writer.endRun(); // the run's messages and rows, before the stop message
+    d.realTime.release();
+    d.writer.endRun(); // the run's messages and rows reach the sink first
+    const Status finished = d.stepper->finish();
+    d.collectStats();
 
-    RunStats& s = d.stats;
-    s.Steps = d.steps.load();
-    s.Overruns = d.overruns.load();
-    s.Stalls = d.stalls.stalls();
-    s.LongestStallMs = static_cast<double>(d.stalls.longestNs()) / 1e6;
-    s.StepsLateByAPeriod = d.lateByAPeriod;
-    s.WakeUpsLateByAPeriod = d.wakesLateByAPeriod;
-    s.SpinUs = static_cast<double>(d.spin.spinNs()) / 1e3;
-    s.TimeReachedSeconds = s.Steps > 0 ? static_cast<double>(s.Steps - 1) / d.hz : 0.0;
-    s.NewtonFailures = d.stepper.newtonFailures();
-    s.LostLogRows = d.writer.lostRows();
-    s.RealTime = d.realTime.load();
-    {
-        std::lock_guard lock(d.snapMutex);
-        s.SupersededSnapshots = d.snapSuperseded;
-    }
-    s.LatenessMedianUs = d.lateness.quantileUs(0.5);
-    s.LatenessP99Us = d.lateness.quantileUs(0.99);
-    s.LatenessMaxUs = d.lateness.maxUs();
-    s.ClampedInputs = d.ports.io() ? d.ports.io()->clampedInputs() : 0;
-
+    const RunStats& s = d.stats;
     char text[zelk::MsgTextWidth];
     std::snprintf(text, sizeof text, "Run stopped at t = %.3f s after %lld steps, ", s.TimeReachedSeconds,
                   static_cast<long long>(s.Steps));
     std::string stopped = text + lateStepsText(s.Overruns, s.Stalls, s.LongestStallMs);
-    if (d.ports.io())
-        stopped += ", " + std::to_string(s.ClampedInputs) + " written inputs clamped";
-    d.sink.info(stopped);
+    if (const auto clamped = d.ports.device() ? d.ports.device()->clampedInputs() : std::nullopt)
+        stopped += ", " + std::to_string(*clamped) + " written inputs clamped";
+    report.note(stopped);
     if (s.LostLogRows > 0)
-        d.sink.critical("IO log lost " + std::to_string(s.LostLogRows) +
-                        " rows: the disk did not keep up");
-    if (s.NewtonFailures > 0)
-        d.sink.critical(std::to_string(s.NewtonFailures) +
-                        " implicit steps did not converge in Newton's method");
+        report.problem(because("IO log lost " + std::to_string(s.LostLogRows) + " rows: the disk did not keep up"));
+    if (!finished)
+        report.problem(finished.refusal());
     if (const auto lost = d.writer.lostMessages(); lost > 0)
-        d.sink.critical(std::to_string(lost) + " run messages were lost");
+        report.problem(because(std::to_string(lost) + " run messages were lost"));
+    return report;
 }
 
 bool Runner::running() const noexcept
@@ -596,22 +588,21 @@ bool Runner::running() const noexcept
     return m_impl->isRunning;
 }
 
-bool Runner::setIoUpdate(int method, int periodMs)
+Status Runner::setIoUpdate(int method, int periodMs)
 {
     if (!validIoUpdate(method, periodMs))
-        return false;
+        return because("invalid IO update method or period");
     m_impl->ioUpdate.store(packIoUpdate(method, periodMs));
-    return true;
+    return {};
 }
 
-void Runner::requestIoUpdate()
+Status Runner::requestIoUpdate()
 {
     Impl& d = *m_impl;
-    if (!d.isRunning) {
-        d.sink.info("No run in progress: IO update request ignored");
-        return;
-    }
+    if (!d.isRunning)
+        return because("no run is under way");
     d.requests.fetch_add(1);
+    return {};
 }
 
 bool Runner::hasSnapshot()
@@ -649,12 +640,13 @@ std::int32_t Runner::fetchHistory(zelk::IoSnapshot* rows, std::int32_t maxRows)
     return m_impl->history.fetch(rows, maxRows);
 }
 
-void Runner::terminate()
+Report Runner::terminate()
 {
-    stop();
+    Report report = stop();
     m_impl->history.release();
     m_impl->writer.disable();
     m_impl->writer.shutdown();
+    return report;
 }
 
 RunStats Runner::lastRunStats() const

@@ -2,19 +2,20 @@
 //
 // Runner owns the run thread, which steps the plant against absolute
 // deadlines, and a writer thread, which alone touches the IO log file and
-// forwards the run thread's messages to the MessageSink. The run thread
-// talks to both only through bounded, preallocated queues, so it never
-// blocks on a file or on a lock that a slow caller holds, and allocates
-// nothing per step.
+// forwards the run's own messages to the MessageSink. The run thread talks
+// to both only through bounded, preallocated queues, so it never blocks on
+// a file or on a lock that a slow caller holds, and allocates nothing per
+// step.
 //
 // The control methods (start, stop, requestIoUpdate, fetchSnapshot, the log
 // switches, terminate) are meant for one controlling thread at a time, the
-// engine's exports behind their own lock.
+// engine's exports behind their own lock. What they have to say they
+// return, as a Status or a Report, for the engine to post.
 #pragma once
 
 #include "abi/records.h"
-#include "simengine/message_sink.h"
-#include "simengine/result.h"
+#include "simengine/model/result.h"
+#include "simengine/run/message_sink.h"
 #include "simengine/run/run_config.h"
 
 #include <chrono>
@@ -24,17 +25,6 @@
 #include <string>
 
 namespace plexa {
-
-// Where the run reads its physical inputs; by default the device's test
-// signals (device.h). Tests put their own signals in.
-struct SignalSources {
-    using AnalogFn = double (*)(int signalIndex, double tSeconds) noexcept;
-    using DigitalFn = std::uint32_t (*)(int signalIndex, double tSeconds) noexcept;
-    AnalogFn Analog = nullptr;   // nullptr: 0 V
-    DigitalFn Digital = nullptr; // nullptr: all bits 0
-};
-
-SignalSources deviceSignals() noexcept;
 
 // The run thread's overrun report, written into its own buffer (no allocation).
 void overrunText(char* out, std::size_t size, long long fresh, long long total) noexcept;
@@ -56,6 +46,7 @@ struct RunTuning {
     bool SizeSpin = true;
     std::chrono::nanoseconds SpinMargin = std::chrono::microseconds(3);
     double SpinBudget = 0.005; // of the period: 5 us at 1 kHz, 0.25 us at 20 kHz
+    // What the run asks of the system (real_time_setup.h).
     bool AskRealTime = true; // SCHED_FIFO when the system grants it
     int RealTimePriority = 80;
     bool LockMemory = true;  // mlockall for the length of the run, when allowed
@@ -105,8 +96,8 @@ private:
 
 class Runner {
 public:
-    explicit Runner(MessageSink& sink, const RunTuning& tuning = RunTuning{},
-                    const SignalSources& signals = deviceSignals());
+    // sink hears the run's own messages, from the writer thread.
+    explicit Runner(MessageSink& sink, const RunTuning& tuning = RunTuning{});
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -120,20 +111,21 @@ public:
     // in progress.
     Result<PreparedRun> prepare(const RunConfig& config) const;
 
-    // An info message and false when a run is already going.
-    bool start(PreparedRun run);
-    // Prepares and starts; "Cannot start: <reason>" when it cannot run.
-    bool start(const RunConfig& config);
-    // No-op when stopped; otherwise ends the run, completes the IO log and
-    // posts an info message with time reached, steps and overruns.
-    void stop();
+    // Refused when a run is already going; else what the start says (the
+    // start message, the scheduling the run thread got, plant signals no
+    // pseudo port carries).
+    Result<Report> start(PreparedRun run);
+    // Nothing when stopped; otherwise ends the run and completes the IO
+    // log; the report holds the stop message with time reached, steps and
+    // late steps, and what went wrong during the run.
+    Report stop();
     bool running() const noexcept;
 
     // Takes effect at the next step of a run in progress (and is what the
     // run uses until its configuration's own method replaces it at start).
-    bool setIoUpdate(int method, int periodMs);
-    // One snapshot at the next step of the run in progress.
-    void requestIoUpdate();
+    Status setIoUpdate(int method, int periodMs);
+    // One snapshot at the next step of the run in progress; refused without one.
+    Status requestIoUpdate();
     bool hasSnapshot();
     // Fills the record with the newest snapshot not yet fetched (older ones
     // are superseded); unchanged when none waits.
@@ -150,7 +142,7 @@ public:
     void disableIoLog();
 
     // Stops the run and closes every file; the Runner can start again.
-    void terminate();
+    Report terminate();
 
     RunStats lastRunStats() const;
     // Steps done so far by the run in progress (or by the last run).

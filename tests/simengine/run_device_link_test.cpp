@@ -1,7 +1,7 @@
 // The Modbus device's pure parts: the register map, the exchange between
-// the server and the run thread, and the run's use of a device link.
-#include "simengine/modbus_map.h"
-#include "simengine/register_image.h"
+// the server and the run thread; and the run's exchange with a device.
+#include "simengine/devices/modbus_map.h"
+#include "simengine/devices/register_image.h"
 #include "simengine/run/runner.h"
 #include "tests/simengine/run_fixtures.h"
 
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,36 +135,46 @@ private:
     std::vector<std::string> m_info;
 };
 
-// Fixed inputs; every publication kept (the run thread writes, the test
+// Fixed inputs; every step's outputs kept (the run thread writes, the test
 // reads after the run has stopped).
-class RecordingLink final : public RunIo {
+class RecordingDevice final : public Device {
 public:
+    struct Step {
+        double InVolts = -1.0; // the analog input's port, which a run never writes
+        double Volts = 0.0;    // port 1
+        std::uint32_t Bits = 0; // port 3
+        std::int64_t Steps = 0;
+        double TimeSeconds = 0.0;
+    };
+
+    RecordingDevice() : Device({}) {}
+    std::string_view name() const noexcept override { return "RECORDER"; }
     void beginRun() noexcept override { m_publishedAtBegin = m_count.load(); }
-    void takeInputs(LinkInputs& in) noexcept override
+    void readInputs(double, PortValues& in) noexcept override
     {
-        in.Volts[3] = 1.25;
-        in.Bits[0] = 0x3C;
+        in.Volts[0] = 1.25;
+        in.Bits[2] = 0x3C;
     }
-    void publish(const LinkOutputs& out) noexcept override
+    void writeOutputs(const PortValues& out, std::int64_t steps, double tSeconds) noexcept override
     {
         const auto n = m_count.load(std::memory_order_relaxed);
-        if (n < m_outs.size())
-            m_outs[n] = out;
+        if (n < m_steps.size())
+            m_steps[n] = Step{out.Volts[0], out.Volts[1], out.Bits[3], steps, tSeconds};
         m_count.store(n + 1, std::memory_order_release);
     }
-    std::int64_t clampedInputs() const noexcept override { return 7; }
+    std::optional<std::int64_t> clampedInputs() const noexcept override { return 7; }
 
-    std::size_t count() const { return std::min(m_count.load(std::memory_order_acquire), m_outs.size()); }
-    const LinkOutputs& at(std::size_t i) const { return m_outs[i]; }
+    std::size_t count() const { return std::min(m_count.load(std::memory_order_acquire), m_steps.size()); }
+    const Step& at(std::size_t i) const { return m_steps[i]; }
     std::size_t publishedAtBegin() const { return m_publishedAtBegin; }
 
 private:
-    std::array<LinkOutputs, 20000> m_outs{};
+    std::array<Step, 20000> m_steps{};
     std::atomic<std::size_t> m_count{0};
     std::size_t m_publishedAtBegin = 99;
 };
 
-TEST(DeviceLink, RunReadsItsChannelsAndPublishesEveryStep)
+TEST(DeviceExchange, RunReadsItsInputsAndWritesEveryStep)
 {
     // y = 2 u on AI3 -> AO5, b = d on DI0 -> DO0.
     RunConfig c;
@@ -177,33 +188,31 @@ TEST(DeviceLink, RunReadsItsChannelsAndPublishesEveryStep)
     p.A(0, 0) = -1.0;
     p.D(0, 0) = 2.0;
     p.D(1, 1) = 1.0;
-    c.Ports = {runtest::analogPort("AI3", zelk::Input, 0, 3), runtest::analogPort("AO5", zelk::Output, 0, 5),
+    c.Ports = {runtest::analogPort("AI3", zelk::Input, 0), runtest::analogPort("AO5", zelk::Output, 0),
                runtest::digitalPort("DI0", zelk::Input, 16, 0), runtest::digitalPort("DO0", zelk::Output, 16, 0)};
-    c.Ports[2].SignalIndex = 0;
-    c.Ports[3].SignalIndex = 0;
     c.PseudoPorts = {runtest::analogPseudo(true, 0, 0, -10.0f, 10.0f), runtest::analogPseudo(false, 1, 0, -10.0f, 10.0f),
                      runtest::digitalPseudo(true, 2, 1, 0, 15), runtest::digitalPseudo(false, 3, 1, 0, 15)};
     c.DiscretizationMethod = zelk::Bilinear;
-    auto link = std::make_unique<RecordingLink>();
-    c.Io = link.get();
+    auto device = std::make_unique<RecordingDevice>();
+    c.Io = device.get();
 
     QuietSink sink;
     RunTuning quiet;
     quiet.AskRealTime = false;
     Runner runner(sink, quiet);
-    ASSERT_TRUE(runner.start(c));
+    ASSERT_TRUE(runtest::start(runner, c, sink));
     std::this_thread::sleep_for(50ms);
-    runner.stop();
+    runtest::post(sink, runner.stop());
 
-    EXPECT_EQ(link->publishedAtBegin(), 0u);
-    ASSERT_GT(link->count(), 5u);
-    for (std::size_t i = 0; i < link->count(); ++i) {
-        const LinkOutputs& out = link->at(i);
+    EXPECT_EQ(device->publishedAtBegin(), 0u);
+    ASSERT_GT(device->count(), 5u);
+    for (std::size_t i = 0; i < device->count(); ++i) {
+        const RecordingDevice::Step& out = device->at(i);
         ASSERT_EQ(out.Steps, static_cast<std::int64_t>(i + 1));
         ASSERT_DOUBLE_EQ(out.TimeSeconds, static_cast<double>(i) / 1000.0);
-        ASSERT_EQ(out.Volts[5], 2.5);
-        ASSERT_EQ(out.Bits[0], 0x3Cu);
-        ASSERT_EQ(out.Volts[0], 0.0);
+        ASSERT_EQ(out.Volts, 2.5);
+        ASSERT_EQ(out.Bits, 0x3Cu);
+        ASSERT_EQ(out.InVolts, 0.0);
     }
     EXPECT_EQ(runner.lastRunStats().ClampedInputs, 7);
     const auto infos = sink.infos();

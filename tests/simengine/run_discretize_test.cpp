@@ -1,7 +1,8 @@
 // The run's pure parts: discretization against hand-worked matrices,
 // polynomial stepping against its linear twin, ports' limits and holds.
 #include "simengine/run/discretize.h"
-#include "simengine/run/plant_stepper.h"
+#include "simengine/run/linear_stepper.h"
+#include "simengine/run/polynomial_stepper.h"
 #include "simengine/run/polynomial.h"
 #include "simengine/run/port_bank.h"
 #include "tests/simengine/run_fixtures.h"
@@ -137,8 +138,8 @@ class PolynomialTwin : public ::testing::TestWithParam<int> {};
 TEST_P(PolynomialTwin, StepsLikeTheLinearPlant)
 {
     const std::array<double, zelk::MaxStates> x0{0.5, -0.25};
-    PlantStepper linear;
-    PlantStepper poly;
+    LinearStepper linear;
+    PolynomialStepper poly;
     ASSERT_TRUE(linear.setup(secondOrder(), GetParam(), x0));
     ASSERT_TRUE(poly.setup(secondOrderPolynomial(), GetParam(), x0));
     OutputVector yl, yp;
@@ -157,6 +158,34 @@ TEST_P(PolynomialTwin, StepsLikeTheLinearPlant)
 
 INSTANTIATE_TEST_SUITE_P(Methods, PolynomialTwin,
                          ::testing::Values(zelk::Forward, zelk::Backward, zelk::Bilinear));
+
+// The run steps whatever kind the factory made; each kind reports the
+// plant's linearisation and refuses what it cannot step the same way.
+TEST(PlantSteppers, TheFactoryPicksTheKindAndItsChecks)
+{
+    const std::array<double, zelk::MaxStates> x0{0.5, -0.25};
+    PlantModel poly = secondOrderPolynomial();
+    poly.A(0, 1) = 7.0; // the store's linearisation, which the run does not step
+    for (const PlantModel& plant : {secondOrder(), poly}) {
+        auto stepper = makePlantStepper(plant, zelk::Bilinear, x0);
+        ASSERT_TRUE(stepper) << stepper.why();
+        const bool linear = dynamic_cast<LinearStepper*>(stepper->get()) != nullptr;
+        const bool polynomial = dynamic_cast<PolynomialStepper*>(stepper->get()) != nullptr;
+        EXPECT_EQ(linear, !plant.IsNonlinear);
+        EXPECT_EQ(polynomial, plant.IsNonlinear);
+        EXPECT_EQ((*stepper)->linearisation().A, plant.A);
+        EXPECT_EQ((*stepper)->state()[1], -0.25);
+
+        const auto badMethod = makePlantStepper(plant, 7, x0);
+        ASSERT_FALSE(badMethod);
+        EXPECT_EQ(badMethod.why(), makePlantStepper(secondOrder(), 7, x0).why());
+        std::array<double, zelk::MaxStates> notFinite = x0;
+        notFinite[1] = std::nan("");
+        const auto badStart = makePlantStepper(plant, zelk::Bilinear, notFinite);
+        ASSERT_FALSE(badStart);
+        EXPECT_EQ(badStart.why(), "Initial conditions are not finite");
+    }
+}
 
 // A full 12-state, 4-input, 12-output plant with feed-through, stepped by
 // the stepper and by the recurrence written out from the discrete matrices.
@@ -185,7 +214,7 @@ TEST_P(FullSizeStep, FollowsTheDiscreteRecurrence)
     std::array<double, zelk::MaxStates> x0{};
     for (int i = 0; i < zelk::MaxStates; ++i)
         x0[static_cast<std::size_t>(i)] = 0.1 * i - 0.4;
-    PlantStepper stepper;
+    LinearStepper stepper;
     ASSERT_TRUE(stepper.setup(p, method, x0));
     DiscreteLinearPlant d;
     ASSERT_TRUE(discretizeLinear(p, method, d));
@@ -258,7 +287,7 @@ TEST_P(SizedStep, FollowsTheDiscreteRecurrence)
     std::array<double, zelk::MaxStates> x0{};
     for (int i = 0; i < n; ++i)
         x0[static_cast<std::size_t>(i)] = 0.3 - 0.1 * i;
-    PlantStepper stepper;
+    LinearStepper stepper;
     ASSERT_TRUE(stepper.setup(p, method, x0));
     if (baseline)
         stepper.useBaselineKernels();
@@ -306,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SizedStep,
 TEST(SizedStep, FlushesSubnormalsButNotNaN)
 {
     const StepKernels* builds[3];
-    const int count = PlantStepper::kernelBuilds(builds);
+    const int count = LinearStepper::kernelBuilds(builds);
     for (int b = 0; b < count; ++b) {
         PlantModel p;
         p.NumStates = 2;
@@ -320,7 +349,7 @@ TEST(SizedStep, FlushesSubnormalsButNotNaN)
         p.C(0, 0) = 1.0;
         p.C(1, 1) = 1.0;
         p.D(1, 0) = 1.0;
-        PlantStepper s;
+        LinearStepper s;
         ASSERT_TRUE(s.setup(p, zelk::Forward, {1e-310, 1e-300}));
         s.useKernels(*builds[b]);
         InputVector u = InputVector::Zero();
@@ -347,7 +376,7 @@ TEST(SizedStep, FlushesSubnormalsButNotNaN)
 TEST(SizedStep, EveryBuildMatchesTheBaseline)
 {
     const StepKernels* builds[3];
-    const int count = PlantStepper::kernelBuilds(builds);
+    const int count = LinearStepper::kernelBuilds(builds);
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> draw(-1.0, 1.0);
     const double eps = std::numeric_limits<double>::epsilon();
@@ -399,7 +428,7 @@ TEST(SizedStep, EveryBuildMatchesTheBaseline)
                     OutputVector y[3][2];
                     StateVector x1[3];
                     for (int b = 0; b < count; ++b) {
-                        PlantStepper s;
+                        LinearStepper s;
                         ASSERT_TRUE(s.setup(p, stepMethod, x0));
                         s.useKernels(*builds[b]);
                         s.step(u[0], y[b][0]);
@@ -510,7 +539,7 @@ TEST(Polynomial, BackwardEulerSolvesTheImplicitEquation)
     y.Coefficient = 1.0;
     y.Powers[0] = 1.0;
     p.Output[0] = {1, {y}};
-    PlantStepper s;
+    PolynomialStepper s;
     ASSERT_TRUE(s.setup(p, zelk::Backward, {1.0}));
     OutputVector out;
     s.step(InputVector::Zero(), out);
@@ -546,7 +575,7 @@ RunConfig portConfig()
     c.Plant.NumInputs = 2;
     c.Plant.NumOutputs = 1;
     c.Plant.Frequency = 1000;
-    c.Ports = {runtest::analogPort("AI0", zelk::Input, 10, 0), runtest::digitalPort("DI0", zelk::Input, 8, 0),
+    c.Ports = {runtest::analogPort("AI0", zelk::Input, 10), runtest::digitalPort("DI0", zelk::Input, 8, 0),
                runtest::analogPort("AO0", zelk::Output, 5)};
     c.PseudoPorts = {runtest::analogPseudo(true, 0, 0, -1.0f, 5.0f), runtest::digitalPseudo(true, 1, 1, 4, 6),
                      runtest::analogPseudo(false, 2, 0, -2.0f, 2.0f)};
@@ -555,8 +584,11 @@ RunConfig portConfig()
 
 TEST(Ports, InputsHoldBetweenUpdatesAndPseudoPortsLimit)
 {
+    runtest::SignalDevice device(&ramp, &allBits);
+    RunConfig c = portConfig();
+    c.Io = &device;
     PortBank bank;
-    ASSERT_TRUE(bank.setup(portConfig(), SignalSources{&ramp, &allBits}));
+    ASSERT_TRUE(bank.setup(c));
     InputVector u;
     bank.readInputs(0, 1000, u);
     EXPECT_EQ(u[0], 0.0);
@@ -598,7 +630,7 @@ TEST(Ports, MappingsThePortCannotCarryAreRefused)
         RunConfig c = portConfig();
         cs.spoil(c);
         PortBank bank;
-        const Status setup = bank.setup(c, SignalSources{});
+        const Status setup = bank.setup(c);
         EXPECT_FALSE(setup) << cs.name;
         EXPECT_FALSE(setup.why().empty()) << cs.name;
     }

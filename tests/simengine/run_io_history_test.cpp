@@ -101,15 +101,15 @@ TEST(Runner, HistoryHandsEveryKeptStepOnce)
     for (const int hz : {1000, 20000}) {
         const int stride = hz / 2000 > 1 ? hz / 2000 : 1;
         QuietSink sink;
-        Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
-        ASSERT_TRUE(runner.start(lag(hz)));
+        Runner runner(sink, quietTuning());
+        ASSERT_TRUE(runtest::start(runner, lag(hz), sink));
         std::vector<zelk::IoSnapshot> rows;
         for (int poll = 0; poll < 6; ++poll) {
             std::this_thread::sleep_for(50ms);
             const auto batch = drain(runner);
             rows.insert(rows.end(), batch.begin(), batch.end());
         }
-        runner.stop();
+        runtest::post(sink, runner.stop());
         const auto rest = drain(runner);
         rows.insert(rows.end(), rest.begin(), rest.end());
         const std::int64_t steps = runner.lastRunStats().Steps;
@@ -131,14 +131,14 @@ TEST(Runner, HistoryHandsEveryKeptStepOnce)
 TEST(Runner, HistoryOfTwoRunsComesInTheirOrder)
 {
     QuietSink sink;
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
-    ASSERT_TRUE(runner.start(lag(1000)));
+    Runner runner(sink, quietTuning());
+    ASSERT_TRUE(runtest::start(runner, lag(1000), sink));
     std::this_thread::sleep_for(40ms);
-    runner.stop();
+    runtest::post(sink, runner.stop());
     const std::int64_t first = runner.lastRunStats().Steps;
-    ASSERT_TRUE(runner.start(lag(1000)));
+    ASSERT_TRUE(runtest::start(runner, lag(1000), sink));
     std::this_thread::sleep_for(40ms);
-    runner.stop();
+    runtest::post(sink, runner.stop());
     const auto rows = drain(runner);
     ASSERT_EQ(static_cast<std::int64_t>(rows.size()), first + runner.lastRunStats().Steps);
     int backwards = 0;

@@ -1,6 +1,6 @@
 // The Runner with its threads: real runs against the clock, kept short.
 #include "simengine/run/lateness.h"
-#include "simengine/run/run_thread_setup.h"
+#include "simengine/run/real_time_setup.h"
 #include "simengine/run/runner.h"
 #include "simengine/run/run_writer.h"
 #include "tests/simengine/run_fixtures.h"
@@ -121,11 +121,11 @@ TEST_P(FirstOrderLag, IoLogFollowsTheClosedForm)
     RecordingSink sink;
     const std::string path = tempPath(std::string("lag_") + GetParam().name + ".csv");
     {
-        Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+        Runner runner(sink, quietTuning());
         ASSERT_TRUE(runner.enableIoLog(path));
-        ASSERT_TRUE(runner.start(firstOrderLag(hz, tau, x0, GetParam().method)));
+        ASSERT_TRUE(runtest::start(runner, firstOrderLag(hz, tau, x0, GetParam().method), sink));
         std::this_thread::sleep_for(250ms);
-        runner.stop();
+        runtest::post(sink, runner.stop());
         const RunStats stats = runner.lastRunStats();
 
         std::string header;
@@ -300,14 +300,14 @@ TEST(Runner, StartSaysWhereTheRunThreadRunsAndWhetherMemoryIsLocked)
             ::unsetenv("PLEXA_RUN_CPU");
         RecordingSink sink;
         Runner runner(sink, quietTuning());
-        ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+        ASSERT_TRUE(runtest::start(runner, firstOrderLag(1000, 0.05, 0.0, zelk::Forward), sink));
         std::this_thread::sleep_for(20ms);
         const auto infos = sink.infos();
         const auto started = std::find_if(infos.begin(), infos.end(),
                                           [](const std::string& t) { return t.rfind("Run started: ", 0) == 0; });
         ASSERT_NE(started, infos.end());
         const std::string text = *started;
-        runner.stop();
+        runtest::post(sink, runner.stop());
         const RunStats s = runner.lastRunStats();
         EXPECT_NE(text.find(s.MemoryLocked ? "; memory locked;" : "; memory not locked ("), std::string::npos) << text;
         EXPECT_NE(text.find(row.placement), std::string::npos) << text;
@@ -321,16 +321,16 @@ TEST(Runner, StartSaysWhereTheRunThreadRunsAndWhetherMemoryIsLocked)
 TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
 {
     RecordingSink sink;
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    Runner runner(sink, quietTuning());
     RunConfig c = firstOrderLag(1000, 0.05, 0.0, zelk::Bilinear);
     c.IoUpdateMethod = zelk::RequestOnly;
     c.IoUpdatePeriodMs = 0;
-    ASSERT_TRUE(runner.start(c));
+    ASSERT_TRUE(runtest::start(runner, c, sink));
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(runner.hasSnapshot()) << "nothing pushed without a request";
     std::int32_t lastTime = -1;
     for (int request = 0; request < 5; ++request) {
-        runner.requestIoUpdate();
+        EXPECT_TRUE(runner.requestIoUpdate());
         const auto until = std::chrono::steady_clock::now() + 2s;
         while (!runner.hasSnapshot() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(1ms);
@@ -345,7 +345,7 @@ TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
         std::this_thread::sleep_for(20ms);
         EXPECT_FALSE(runner.hasSnapshot()) << "request " << request << " gave more than one";
     }
-    runner.stop();
+    runtest::post(sink, runner.stop());
     zelk::IoSnapshot untouched{};
     untouched.TimeMs = 77;
     runner.fetchSnapshot(&untouched);
@@ -357,11 +357,11 @@ TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
 TEST(Runner, FetchHandsTheNewestPeriodicSnapshot)
 {
     RecordingSink sink;
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    Runner runner(sink, quietTuning());
     RunConfig c = firstOrderLag(1000, 0.05, 0.0, zelk::Forward);
     c.IoUpdateMethod = zelk::PushPeriodic;
     c.IoUpdatePeriodMs = 50;
-    ASSERT_TRUE(runner.start(c));
+    ASSERT_TRUE(runtest::start(runner, c, sink));
     std::int32_t last = -1;
     for (int tick = 0; tick < 6; ++tick) {
         std::this_thread::sleep_for(250ms);
@@ -374,7 +374,7 @@ TEST(Runner, FetchHandsTheNewestPeriodicSnapshot)
         EXPECT_GT(s.TimeMs, last);
         last = s.TimeMs;
     }
-    runner.stop();
+    runtest::post(sink, runner.stop());
     EXPECT_GT(runner.lastRunStats().SupersededSnapshots, 0);
     for (const auto& text : sink.infos())
         EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
@@ -392,14 +392,14 @@ TEST(Runner, QueuesStayBoundedWhenNobodyPolls)
 {
     RecordingSink sink;
     const std::string path = tempPath("fast.csv");
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    Runner runner(sink, quietTuning());
     ASSERT_TRUE(runner.enableIoLog(path));
-    ASSERT_TRUE(runner.start(firstOrderLag(20000, 0.05, 0.0, zelk::Bilinear)));
+    ASSERT_TRUE(runtest::start(runner, firstOrderLag(20000, 0.05, 0.0, zelk::Bilinear), sink));
     std::this_thread::sleep_for(300ms);
     const long early = residentKb();
     std::this_thread::sleep_for(1200ms);
     const long late = residentKb();
-    runner.stop();
+    runtest::post(sink, runner.stop());
     const RunStats stats = runner.lastRunStats();
     EXPECT_LT(late - early, 2048) << "memory grew by " << (late - early) << " kB";
     EXPECT_GT(stats.Steps, 2000); // well below 30000 under a sanitizer on a busy machine
@@ -447,11 +447,11 @@ TEST(Runner, IdleRunnerHoldsNoRowRingAndItsWriterSleeps)
     idle.clear();
 
     const std::string path = tempPath("idle.csv");
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    Runner runner(sink, quietTuning());
     ASSERT_TRUE(runner.enableIoLog(path));
-    ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+    ASSERT_TRUE(runtest::start(runner, firstOrderLag(1000, 0.05, 0.0, zelk::Forward), sink));
     std::this_thread::sleep_for(50ms);
-    runner.stop();
+    runtest::post(sink, runner.stop());
     const long first = voluntarySwitches("plexa-writer");
     ASSERT_GE(first, 0) << "no writer thread after a run";
     std::this_thread::sleep_for(500ms);
@@ -486,8 +486,8 @@ TEST(Runner, LogSwitchedOnMidRunStartsWithItsHeaderAndLosesNoRowTillOff)
 {
     RecordingSink sink;
     const std::string path = tempPath("midrun.csv");
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
-    ASSERT_TRUE(runner.start(firstOrderLag(2000, 0.05, 0.0, zelk::Forward)));
+    Runner runner(sink, quietTuning());
+    ASSERT_TRUE(runtest::start(runner, firstOrderLag(2000, 0.05, 0.0, zelk::Forward), sink));
     std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(runner.enableIoLog(path));
     std::this_thread::sleep_for(60ms);
@@ -507,7 +507,7 @@ TEST(Runner, LogSwitchedOnMidRunStartsWithItsHeaderAndLosesNoRowTillOff)
     EXPECT_EQ(rows[0][0], 1.0) << "the run under way is the log's first";
     for (std::size_t i = 1; i < rows.size(); ++i)
         ASSERT_DOUBLE_EQ(rows[i][1] - rows[i - 1][1], 0.5) << "a row is missing before row " << i;
-    runner.stop();
+    runtest::post(sink, runner.stop());
     std::filesystem::remove(path);
 }
 
@@ -525,16 +525,16 @@ TEST(Runner, IoLogOverSeveralRunsStaysOneTablePerFile)
     const std::string path = tempPath("runs.csv");
     const std::string next = tempPath("runs-2.csv");
     std::filesystem::remove(next);
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    Runner runner(sink, quietTuning());
     ASSERT_TRUE(runner.enableIoLog(path));
     RunConfig renamed = firstOrderLag(1000, 0.05, 0.0, zelk::Forward);
     renamed.Plant.OutputNames[0] = runtest::plantName("speed,r/s"); // a name's 9 bytes, with a comma
     std::vector<std::size_t> steps;
     for (const RunConfig& config : {firstOrderLag(1000, 0.05, 0.0, zelk::Forward),
                                     firstOrderLag(1000, 0.05, 0.0, zelk::Forward), renamed}) {
-        ASSERT_TRUE(runner.start(config));
+        ASSERT_TRUE(runtest::start(runner, config, sink));
         std::this_thread::sleep_for(40ms);
-        runner.stop();
+        runtest::post(sink, runner.stop());
         steps.push_back(static_cast<std::size_t>(runner.lastRunStats().Steps));
     }
     runner.disableIoLog();
@@ -579,9 +579,9 @@ TEST_P(IoLogFailure, IsSaidAtOnceAndTheStopMessageCountsTheLostRows)
     const std::filesystem::path folder = tempPath(std::string("gone_") + GetParam().Name);
     std::filesystem::create_directories(folder);
     const std::string path = GetParam().RemoveFolder ? (folder / "io.csv").string() : "/dev/full";
-    Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+    Runner runner(sink, quietTuning());
     ASSERT_TRUE(runner.enableIoLog(path));
-    ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
+    ASSERT_TRUE(runtest::start(runner, firstOrderLag(1000, 0.05, 0.0, zelk::Forward), sink));
     std::this_thread::sleep_for(100ms);
     if (GetParam().RemoveFolder)
         std::filesystem::remove_all(folder);
@@ -592,7 +592,7 @@ TEST_P(IoLogFailure, IsSaidAtOnceAndTheStopMessageCountsTheLostRows)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(sink.criticals(), std::vector<std::string>{failure}) << "not said while the run goes";
     std::this_thread::sleep_for(50ms);
-    runner.stop();
+    runtest::post(sink, runner.stop());
     const std::int64_t steps = runner.lastRunStats().Steps;
     runner.disableIoLog();
     EXPECT_EQ(sink.criticals(), (std::vector<std::string>{failure, "IO logging stopped: " + std::to_string(steps) +
@@ -612,13 +612,13 @@ TEST(Runner, RefusalsSayWhy)
     RecordingSink sink;
     Runner runner(sink, quietTuning());
     RunConfig slow = firstOrderLag(0, 0.05, 0.0, zelk::Forward);
-    EXPECT_FALSE(runner.start(slow));
+    EXPECT_FALSE(runtest::start(runner, slow, sink));
     RunConfig bad = firstOrderLag(100, 0.05, 0.0, 5);
-    EXPECT_FALSE(runner.start(bad));
+    EXPECT_FALSE(runtest::start(runner, bad, sink));
     RunConfig periodic = firstOrderLag(100, 0.05, 0.0, zelk::Forward);
     periodic.IoUpdateMethod = zelk::PushPeriodic;
     periodic.IoUpdatePeriodMs = 0;
-    EXPECT_FALSE(runner.start(periodic));
+    EXPECT_FALSE(runtest::start(runner, periodic, sink));
     EXPECT_FALSE(runner.running());
     EXPECT_EQ(sink.criticals().size(), 3u);
     const Status log = runner.enableIoLog("/nonexistent-folder/x.csv");
@@ -644,8 +644,8 @@ TEST(Runner, UnmappedSignalsAreNamedAtStart)
     Runner runner(sink, quietTuning());
     RunConfig c = firstOrderLag(100, 0.05, 0.0, zelk::Forward);
     c.PseudoPorts.clear();
-    ASSERT_TRUE(runner.start(c));
-    runner.stop();
+    ASSERT_TRUE(runtest::start(runner, c, sink));
+    runtest::post(sink, runner.stop());
     const auto infos = sink.infos();
     auto has = [&](const std::string& text) {
         return std::find(infos.begin(), infos.end(), text) != infos.end();
@@ -668,46 +668,49 @@ TEST_P(CallOrder, AnyOrderOfStartStopAndTerminateIsSafe)
     RecordingSink sink;
     const std::string path = tempPath(std::string("order_") + GetParam().name + ".csv");
     {
-        Runner runner(sink, quietTuning(), SignalSources{&oneVolt, nullptr});
+        Runner runner(sink, quietTuning());
         bool expectRunning = false;
         for (const char* p = GetParam().calls; *p; ++p) {
             switch (*p) {
             case 'a':
-                runner.start(firstOrderLag(5000, 0.05, 0.0, zelk::Bilinear));
+                runtest::start(runner, firstOrderLag(5000, 0.05, 0.0, zelk::Bilinear), sink);
                 expectRunning = true;
                 break;
-            case 'o': runner.stop(); expectRunning = false; break;
-            case 't': runner.terminate(); expectRunning = false; break;
+            case 'o': runtest::post(sink, runner.stop()); expectRunning = false; break;
+            case 't': runtest::post(sink, runner.terminate()); expectRunning = false; break;
             case 'l': EXPECT_TRUE(runner.enableIoLog(path)); break;
             case 'n': runner.disableIoLog(); break;
             }
             EXPECT_EQ(runner.running(), expectRunning) << "after call " << (p - GetParam().calls);
             std::this_thread::sleep_for(3ms);
         }
-    } // the destructor ends whatever is left
+    } // the destructor ends whatever is left, and reports it to nobody
     EXPECT_EQ(sink.countInfo("Run stopped at t = "), GetParam().stopMessages);
     std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, CallOrder,
-    ::testing::Values(Sequence{"stop_before_start", "oota", 1}, Sequence{"start_twice", "aao", 1},
+    ::testing::Values(Sequence{"stop_before_start", "oota", 0}, Sequence{"start_twice", "aao", 1},
                       Sequence{"terminate_then_start", "atao", 2},
                       Sequence{"log_around_runs", "laonaolt", 2},
                       Sequence{"log_off_while_running", "alnlnt", 1},
                       Sequence{"terminate_twice", "tt", 0},
-                      Sequence{"left_running", "la", 1}),
+                      Sequence{"left_running", "la", 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Runner, AlreadyRunningIsAnInfoAndTheStopMessageCounts)
+TEST(Runner, ASecondStartIsRefusedAndTheStopMessageCounts)
 {
     RecordingSink sink;
     Runner runner(sink, quietTuning());
-    ASSERT_TRUE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
-    EXPECT_FALSE(runner.start(firstOrderLag(1000, 0.05, 0.0, zelk::Forward)));
-    EXPECT_EQ(sink.countInfo("Already running"), 1);
+    ASSERT_TRUE(runtest::start(runner, firstOrderLag(1000, 0.05, 0.0, zelk::Forward), sink));
+    auto second = runner.prepare(firstOrderLag(1000, 0.05, 0.0, zelk::Forward));
+    ASSERT_TRUE(second);
+    const auto refused = runner.start(std::move(*second));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.why(), "a run is already under way");
     std::this_thread::sleep_for(50ms);
-    runner.stop();
+    runtest::post(sink, runner.stop());
     const RunStats s = runner.lastRunStats();
     char want[200];
     std::snprintf(want, sizeof want, "Run stopped at t = %.3f s after %lld steps, ", s.TimeReachedSeconds,

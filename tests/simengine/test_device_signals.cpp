@@ -1,5 +1,5 @@
 // The test signals on SIMDAQ's inputs, which the run reads.
-#include "simengine/device.h"
+#include "simengine/devices/simdaq_device.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +51,29 @@ TEST(TestSignals, CounterCountsWholeSecondsModulo256)
 
 TEST(DeviceSchedule, FindsPortsByTrimmedNameOnly)
 {
-    plexa::Device device;
-    EXPECT_EQ(device.find("AO1  "), 5);
-    EXPECT_FALSE(device.find("ao1").has_value());
-    EXPECT_FALSE(device.find(" AO1").has_value());
-    EXPECT_FALSE(device.schedule("AO1", 0));
-    EXPECT_TRUE(device.schedule("AO1", 3));
-    EXPECT_EQ(device.ports()[5].UpdatePeriodMs, 3);
-    device.resetSchedule();
-    EXPECT_EQ(device.ports()[5].UpdatePeriodMs, plexa::DefaultUpdatePeriodMs);
+    plexa::SimdaqDevice device;
+    plexa::PortTable& ports = device.ports();
+    EXPECT_EQ(ports.find("AO1  "), 5);
+    EXPECT_FALSE(ports.find("ao1").has_value());
+    EXPECT_FALSE(ports.find(" AO1").has_value());
+    EXPECT_FALSE(ports.schedule("AO1", 0));
+    EXPECT_TRUE(ports.schedule("AO1", 3));
+    EXPECT_EQ(ports.ports()[5].UpdatePeriodMs, 3);
+    ports.resetSchedule();
+    EXPECT_EQ(ports.ports()[5].UpdatePeriodMs, plexa::DefaultUpdatePeriodMs);
+}
+
+// What SIMDAQ's inputs read at a step is what its table says they carry.
+TEST(Simdaq, InputsCarryTheirTestSignals)
+{
+    plexa::SimdaqDevice device;
+    plexa::PortValues in;
+    in.Volts[4] = 7.0; // AO0: an output, left alone
+    device.readInputs(3.7, in);
+    EXPECT_DOUBLE_EQ(in.Volts[0], plexa::testSignalVolts(plexa::SineSignal, 3.7));
+    EXPECT_EQ(in.Volts[1], -1.0) << "the square wave's low half";
+    EXPECT_EQ(in.Volts[2], 1.0);
+    EXPECT_EQ(in.Volts[3], 0.0);
+    EXPECT_EQ(in.Volts[4], 7.0);
+    EXPECT_EQ(in.Bits[8], 3u) << "DI0 counts whole seconds";
 }

@@ -1,7 +1,7 @@
 // The slot a test signal crosses to the run thread by: a reader never sees
 // half of one signal and half of another, never waits, and takes each new
 // signal once.
-#include "simengine/test_signal.h"
+#include "simengine/devices/test_signal.h"
 
 #include <gtest/gtest.h>
 
