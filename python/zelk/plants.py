@@ -11,6 +11,7 @@ than its numerator) is left to the engine, whose refusal is ``Refused``.
 
 import ctypes
 import numbers
+import os
 from dataclasses import dataclass
 
 import numpy as np
@@ -112,8 +113,6 @@ def check_count(count, low, high, argument, what):
 
 def check_path(value, argument):
     """A file name for the engine: a str or path without NUL, as bytes."""
-    import os
-
     try:
         data = os.fsencode(value)
     except TypeError:

@@ -6,8 +6,8 @@ import os
 import pty
 import select
 import signal
+import socket
 import subprocess
-import sys
 import time
 
 import pytest
@@ -45,7 +45,7 @@ def test_a_run_writes_its_io_log_and_exits_0(tmp_path):
 def test_a_critical_message_exits_1_and_is_printed(args, reason):
     done = zelk_run(*args)
     assert done.returncode == 1
-    assert f"critical: " in done.stderr and reason in done.stderr
+    assert "critical: " in done.stderr and reason in done.stderr
 
 
 def test_a_library_that_cannot_be_loaded_exits_1(tmp_path):
@@ -130,3 +130,23 @@ def test_output_that_cannot_be_written_stops_the_run_and_exits_1():
     assert done.returncode == 1
     assert done.stderr == "zelk-run: cannot write the engine's messages to standard output (No space left on device); " \
                           "the run was stopped\n"
+
+
+def test_the_modbus_device_listens_where_it_is_told():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    done = zelk_run(example("dc_motor.txt"), "--ports", example("dc_motor_modbus.prt"), "--seconds", "0.3",
+                    "--device", "modbus", "--listen", f"127.0.0.1:{port}")
+    assert done.returncode == 0, done.stderr
+    assert f"info: Simulated engine ready: device MBTCP, Modbus TCP server on 127.0.0.1:{port}" in done.stdout
+
+
+def test_a_modbus_address_in_use_exits_1():
+    with socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        done = zelk_run(example("dc_motor.txt"), "--seconds", "0.3", "--device", "modbus",
+                        "--listen", f"127.0.0.1:{taken.getsockname()[1]}")
+    assert done.returncode == 1
+    assert "critical: Cannot listen on 127.0.0.1:" in done.stderr

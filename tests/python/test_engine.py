@@ -11,7 +11,6 @@ import pytest
 
 import zelk
 from zelk import _library
-from conftest import example
 
 PLANT = zelk.tf([1], [0.1, 1])
 
