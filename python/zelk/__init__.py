@@ -36,7 +36,12 @@ from .plants import (
     zpk_matrix,
 )
 
-__version__ = "0.1"
+try:  # the build writes the version once, into the distribution's metadata
+    from importlib.metadata import PackageNotFoundError, version as _version
+
+    __version__ = _version("zelk")
+except PackageNotFoundError:
+    __version__ = "unknown"
 
 __all__ = [
     "AnalogPort", "DigitalPort", "Engine", "History", "LoadError", "Nonlinear", "PhysicalPorts", "PseudoPort",

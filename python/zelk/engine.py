@@ -515,7 +515,8 @@ class Engine:
         The rows come from the history extension (at most 2,000 a second of
         run time, each with its step's time in whole milliseconds) or, with
         `every_step` or without the extension, from an IO log of every step
-        written to a private temporary file.
+        written to a private temporary file (the engine has one IO log: one
+        the script switched on is closed for it).
         """
         seconds = check_real(seconds, "seconds")
         if seconds <= 0:
