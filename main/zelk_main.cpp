@@ -308,10 +308,10 @@ void ZelkMain::buildMenus()
     };
     menuBar()->setObjectName(QStringLiteral("MainMenuBar"));
     addMenu("FileMenu", QStringLiteral("&File"),
-            {{"LoadPlantAction", "&Load Plant…", QKeySequence(Qt::CTRL | Qt::Key_O), &ZelkMain::onLoadPlant},
-             {"SavePlantAction", "&Save Plant…", QKeySequence(Qt::CTRL | Qt::Key_S), &ZelkMain::onSavePlant},
-             {"LoadPortsAction", "Load &Port Map…", {}, &ZelkMain::onLoadPorts},
-             {"SavePortsAction", "Save Port &Map…", {}, &ZelkMain::onSavePorts},
+            {{"LoadPlantAction", "&Load Plant…", QKeySequence(Qt::CTRL | Qt::Key_O), &ZelkMain::onFileAction<LoadPlant>},
+             {"SavePlantAction", "&Save Plant…", QKeySequence(Qt::CTRL | Qt::Key_S), &ZelkMain::onFileAction<SavePlant>},
+             {"LoadPortsAction", "Load &Port Map…", {}, &ZelkMain::onFileAction<LoadPorts>},
+             {"SavePortsAction", "Save Port &Map…", {}, &ZelkMain::onFileAction<SavePorts>},
              {nullptr, nullptr, {}, nullptr},
              {"QuitAction", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &ZelkMain::onQuit}});
     addMenu("RunMenu", QStringLiteral("&Run"),
@@ -513,7 +513,6 @@ void ZelkMain::onAddPort()
         m_prompts.showRefusal(QStringLiteral("Error Adding Port"));
 }
 
-// The trend window is not there yet: the entry shows nothing.
-// The views live in views.cpp.
+// The views, the file actions and the monitor live in zelk_main_views.cpp.
 
 } // namespace zelk

@@ -136,14 +136,18 @@ private:
     void UpdatePlantSpecList();
     void UpdatePhyPortList();
     void UpdatePseudoPortList();
-    void onLoadPlant();
-    void onSavePlant();
     void onClearPlant();
     void onPseudoPortListClick();
     void onRemovePort();
     void onClearPorts();
-    void onLoadPorts();
-    void onSavePorts();
+    enum FileActionId { LoadPlant, SavePlant, LoadPorts, SavePorts, FileActionCount };
+    struct FileAction;
+    static const FileAction FileActions[FileActionCount];
+    void runFileAction(FileActionId id);
+    // The menu's way into the same procedure.
+    template <FileActionId Id>
+    void onFileAction() { runFileAction(Id); }
+    void onPortsLoaded();
     struct MessageQueue;
     void drainMessages(const MessageQueue& queue, LogMessage& buffer);
     void onCriticalMessages(int fetched, const LogMessage& newest);

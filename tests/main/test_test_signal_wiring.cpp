@@ -47,6 +47,32 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         QCOMPARE(engine.count(Routine::CallGetTestSignal), 15);
     }
+
+    // A port map carries the signals: loading one re-reads an open window;
+    // a refused load, or one with the window closed, asks nothing more.
+    void portMapLoadRereads()
+    {
+        FakeEngine engine;
+        offerSimdaqSignals(engine);
+        FakePrompts prompts;
+        ZelkMain window(engine, prompts);
+        window.findChild<QAction*>(QStringLiteral("LoadPortsAction"))->trigger(); // closed: Cancel
+        prompts.answers = {QStringLiteral("ports.prt")};
+        window.findChild<QAction*>(QStringLiteral("LoadPortsAction"))->trigger();
+        QCOMPARE(engine.count(Routine::CallGetTestSignal), 0);
+        window.showTestSignals();
+        engine.testSignals["AI2"] = {1, {2, 0, 2}};
+        engine.setResult(Routine::CallLoadPorts, 0);
+        prompts.answers = {QStringLiteral("ports.prt")};
+        window.findChild<QAction*>(QStringLiteral("LoadPortsAction"))->trigger();
+        QCOMPARE(engine.count(Routine::CallGetTestSignal), 5);
+        engine.setResult(Routine::CallLoadPorts, 1);
+        prompts.answers = {QStringLiteral("ports.prt")};
+        window.findChild<QAction*>(QStringLiteral("LoadPortsAction"))->trigger();
+        QCOMPARE(engine.count(Routine::CallGetTestSignal), 10);
+        QCOMPARE(window.testSignalForm()->findChild<QLineEdit*>(QStringLiteral("AI2Param0Txt"))->text(),
+                 QStringLiteral("2"));
+    }
 };
 
 QTEST_MAIN(TestTestSignalWiring)

@@ -5,6 +5,7 @@
 
 #include "engine/fixed_name.h"
 #include "main/render.h"
+#include "settings/test_signal_form.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -67,6 +68,30 @@ struct ZelkMain::MessageQueue {
     void (ZelkMain::*arrived)(int fetched, const LogMessage& newest);
 };
 
+// The four file actions, one row each: the file-name box, the routine that
+// takes the answer as typed, the refusal and what is refreshed after success.
+struct ZelkMain::FileAction {
+    QPushButton* ZelkMain::*button;
+    const char* prompt;
+    const char* title;
+    const char* preset;
+    FileKind fileKind;
+    std::uint8_t (IEngine::*routine)(const char*);
+    const char* refusal; // followed by the file name
+    void (ZelkMain::*refresh)(); // may be null
+};
+
+const ZelkMain::FileAction ZelkMain::FileActions[FileActionCount] = {
+    {&ZelkMain::LoadPlantBtn, "Enter name of plant file to load", "Load Plant", "File Name?", FileKind::PlantToLoad,
+     &IEngine::CallLoadPlant, "Error Loading Plant from file ", &ZelkMain::UpdatePlantSpecList},
+    {&ZelkMain::SavePlantBtn, "Enter name of the file to save the plant to", "Save Plant", "File Name?",
+     FileKind::PlantToSave, &IEngine::CallSavePlant, "Error Saving Plant To File ", nullptr},
+    {&ZelkMain::LoadPortsBtn, "Enter name of port file to load", "Load Port", "File Name?", FileKind::PortMapToLoad,
+     &IEngine::CallLoadPorts, "Error Loading Ports from file ", &ZelkMain::onPortsLoaded},
+    {&ZelkMain::SavePortsBtn, "Enter name of the file to save the port mapping to", "Save Ports", ".prt",
+     FileKind::PortMapToSave, &IEngine::CallSavePorts, "Error Saving Port Mapping To File ", nullptr},
+};
+
 struct ZelkMain::LogSwitch {
     QPushButton* ZelkMain::*startButton;
     QPushButton* ZelkMain::*stopButton;
@@ -81,8 +106,6 @@ struct ZelkMain::LogSwitch {
 
 void ZelkMain::connectViews()
 {
-    connect(LoadPlantBtn, &QPushButton::clicked, this, &ZelkMain::onLoadPlant);
-    connect(SavePlantBtn, &QPushButton::clicked, this, &ZelkMain::onSavePlant);
     connect(ClearPlantBtn, &QPushButton::clicked, this, &ZelkMain::onClearPlant);
     connect(GetPhyPortsBtn, &QPushButton::clicked, this, &ZelkMain::UpdatePhyPortList);
 
@@ -93,8 +116,9 @@ void ZelkMain::connectViews()
     connect(PseudoPortList, &QListWidget::itemClicked, this, &ZelkMain::onPseudoPortListClick);
     connect(RemovePortBtn, &QPushButton::clicked, this, &ZelkMain::onRemovePort);
     connect(ClearPortsBtn, &QPushButton::clicked, this, &ZelkMain::onClearPorts);
-    connect(LoadPortsBtn, &QPushButton::clicked, this, &ZelkMain::onLoadPorts);
-    connect(SavePortsBtn, &QPushButton::clicked, this, &ZelkMain::onSavePorts);
+    for (int id = 0; id < FileActionCount; ++id)
+        connect(this->*FileActions[id].button, &QPushButton::clicked, this,
+                [this, id] { runFileAction(FileActionId(id)); });
 
     static const LogSwitch logs[] = {
         {&ZelkMain::LogInfoBtn, &ZelkMain::StopInfoLogBtn, "Enter name of Info log file", "Log Info", ".txt",
@@ -122,30 +146,6 @@ void ZelkMain::UpdatePlantSpecList()
         return;
     }
     showLines(*PlantSpecList, plantLines(plant));
-}
-
-void ZelkMain::onLoadPlant()
-{
-    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of plant file to load"),
-                                                 QStringLiteral("Load Plant"), QStringLiteral("File Name?"),
-                                                 FileKind::PlantToLoad);
-    if (answer.isEmpty())
-        return;
-    if (m_engine.CallLoadPlant(fileNameBytes(answer).constData()))
-        UpdatePlantSpecList();
-    else
-        m_prompts.showRefusal(QStringLiteral("Error Loading Plant from file ") + answer);
-}
-
-void ZelkMain::onSavePlant()
-{
-    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of the file to save the plant to"),
-                                                 QStringLiteral("Save Plant"), QStringLiteral("File Name?"),
-                                                 FileKind::PlantToSave);
-    if (answer.isEmpty())
-        return;
-    if (!m_engine.CallSavePlant(fileNameBytes(answer).constData()))
-        m_prompts.showRefusal(QStringLiteral("Error Saving Plant To File ") + answer);
 }
 
 void ZelkMain::onClearPlant()
@@ -220,28 +220,28 @@ void ZelkMain::onClearPorts()
     UpdatePseudoPortList();
 }
 
-void ZelkMain::onLoadPorts()
+// ---- file actions ------------------------------------------------------------
+
+void ZelkMain::runFileAction(FileActionId id)
 {
-    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of port file to load"),
-                                                 QStringLiteral("Load Port"), QStringLiteral("File Name?"),
-                                                 FileKind::PortMapToLoad);
+    const FileAction& action = FileActions[id];
+    const QString answer = m_prompts.askFileName(QLatin1String(action.prompt), QLatin1String(action.title),
+                                                 QLatin1String(action.preset), action.fileKind);
     if (answer.isEmpty())
         return;
-    if (m_engine.CallLoadPorts(fileNameBytes(answer).constData()))
-        UpdatePseudoPortList();
-    else
-        m_prompts.showRefusal(QStringLiteral("Error Loading Ports from file ") + answer);
+    if (!(m_engine.*action.routine)(fileNameBytes(answer).constData()))
+        m_prompts.showRefusal(QLatin1String(action.refusal) + answer);
+    else if (action.refresh)
+        (this->*action.refresh)();
 }
 
-void ZelkMain::onSavePorts()
+// A port map carries the inputs' test signals too: an open Test Signals
+// window shows the loaded ones.
+void ZelkMain::onPortsLoaded()
 {
-    const QString answer = m_prompts.askFileName(QStringLiteral("Enter name of the file to save the port mapping to"),
-                                                 QStringLiteral("Save Ports"), QStringLiteral(".prt"),
-                                                 FileKind::PortMapToSave);
-    if (answer.isEmpty())
-        return;
-    if (!m_engine.CallSavePorts(fileNameBytes(answer).constData()))
-        m_prompts.showRefusal(QStringLiteral("Error Saving Port Mapping To File ") + answer);
+    UpdatePseudoPortList();
+    if (m_testSignalForm && m_testSignalForm->isVisible())
+        m_testSignalForm->refresh();
 }
 
 // ---- message monitor -------------------------------------------------------
