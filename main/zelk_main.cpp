@@ -115,7 +115,36 @@ void ZelkMain::buildControls()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("MainContent"));
 
-    // Run column.
+    // Built in reading order, which is the keyboard's order too.
+    QVBoxLayout* runColumn = buildRunColumn(content);
+    auto* frames = new QVBoxLayout;
+    frames->addWidget(buildSpecificationFrame(content), 3);
+    frames->addWidget(buildMappingFrame(content), 2);
+    frames->addWidget(buildLogsFrame(content), 3);
+    auto* window = new QHBoxLayout(content);
+    window->addLayout(runColumn);
+    window->addLayout(frames, 1);
+
+    m_content = new QScrollArea(this);
+    m_content->setObjectName(QStringLiteral("MainScrollArea"));
+    m_content->setAccessibleName(QStringLiteral("ZELK Main"));
+    m_content->setFrameShape(QFrame::NoFrame);
+    m_content->setWidgetResizable(true);
+    m_content->setWidget(content);
+    setCentralWidget(m_content);
+
+    // The lists are named by their captions.
+    for (QLabel* caption : {Label2, Label6, Label3, Label8, Label7, Label4, Label5})
+        caption->buddy()->setAccessibleName(caption->text());
+    describeButtons();
+
+    UpdateInfoTimer = new QTimer(this);
+    UpdateInfoTimer->setObjectName(QStringLiteral("UpdateInfoTimer"));
+    UpdateInfoTimer->setInterval(MonitorIntervalMs);
+}
+
+QVBoxLayout* ZelkMain::buildRunColumn(QWidget* content)
+{
     StartBtn = makeButton(content, "StartBtn", QStringLiteral("Start"));
     StopBtn = makeButton(content, "StopBtn", QStringLiteral("Stop"));
     IsReadyBtn = makeButton(content, "IsReadyBtn", QStringLiteral("Is Ready"));
@@ -125,8 +154,12 @@ void ZelkMain::buildControls()
     for (QPushButton* button : {StartBtn, StopBtn, IsReadyBtn, RequestIOUpdateBtn, UpdateMethodBtn})
         runColumn->addWidget(button);
     runColumn->addStretch(1);
+    return runColumn;
+}
 
-    // Plant, settings and physical ports.
+// Plant, settings and physical ports.
+QGroupBox* ZelkMain::buildSpecificationFrame(QWidget* content)
+{
     Frame2 = makeFrame(content, "Frame2", QStringLiteral("Specification"));
     SetPlantSSBtn = makeButton(Frame2, "SetPlantSSBtn", QStringLiteral("Set Plant State Space"));
     SetPlantZPK = makeButton(Frame2, "SetPlantZPK", QStringLiteral("Set ZPK"));
@@ -172,8 +205,12 @@ void ZelkMain::buildControls()
     plantFrame->addLayout(dialogButtons);
     plantFrame->addLayout(plantColumn, 3);
     plantFrame->addLayout(portColumn, 2);
+    return Frame2;
+}
 
-    // Pseudo Port Mapping.
+// Pseudo Port Mapping.
+QGroupBox* ZelkMain::buildMappingFrame(QWidget* content)
+{
     Frame3 = makeFrame(content, "Frame3", QStringLiteral("Pseudo Port Mapping"));
     LoadPortsBtn = makeButton(Frame3, "LoadPortsBtn", QStringLiteral("Load"));
     AddPortBtn = makeButton(Frame3, "AddPortBtn", QStringLiteral("Add New"));
@@ -195,8 +232,12 @@ void ZelkMain::buildControls()
     mapping->addLayout(mappingButtons);
     mapping->addLayout(captioned(Label3, PseudoPortList, 1), 1);
     mapping->addLayout(captioned(Label8, PseudoPortInfoList, 1), 1);
+    return Frame3;
+}
 
-    // Logs.
+// Logs and the message monitor.
+QGroupBox* ZelkMain::buildLogsFrame(QWidget* content)
+{
     Frame1 = makeFrame(content, "Frame1", QStringLiteral("Logs"));
     LogIoBtn = makeButton(Frame1, "LogIoBtn", QStringLiteral("Log Io"));
     StopIoLogBtn = makeButton(Frame1, "StopIoLogBtn", QStringLiteral("Stop Io Log"));
@@ -220,27 +261,11 @@ void ZelkMain::buildControls()
     logs->addLayout(logButtons);
     logs->addLayout(messages, 3);
     logs->addLayout(captioned(Label5, IoUpdateList, 1), 2);
+    return Frame1;
+}
 
-    auto* frames = new QVBoxLayout;
-    frames->addWidget(Frame2, 3);
-    frames->addWidget(Frame3, 2);
-    frames->addWidget(Frame1, 3);
-    auto* window = new QHBoxLayout(content);
-    window->addLayout(runColumn);
-    window->addLayout(frames, 1);
-
-    m_content = new QScrollArea(this);
-    m_content->setObjectName(QStringLiteral("MainScrollArea"));
-    m_content->setAccessibleName(QStringLiteral("ZELK Main"));
-    m_content->setFrameShape(QFrame::NoFrame);
-    m_content->setWidgetResizable(true);
-    m_content->setWidget(content);
-    setCentralWidget(m_content);
-
-    // The lists are named by their captions.
-    for (QLabel* caption : {Label2, Label6, Label3, Label8, Label7, Label4, Label5})
-        caption->buddy()->setAccessibleName(caption->text());
-
+void ZelkMain::describeButtons()
+{
     static const ButtonHelp help[] = {
         {&ZelkMain::StartBtn, "Start the run"},
         {&ZelkMain::StopBtn, "Stop the run"},
@@ -277,10 +302,6 @@ void ZelkMain::buildControls()
         button->setToolTip(QLatin1String(entry.text));
         button->setAccessibleDescription(QLatin1String(entry.text));
     }
-
-    UpdateInfoTimer = new QTimer(this);
-    UpdateInfoTimer->setObjectName(QStringLiteral("UpdateInfoTimer"));
-    UpdateInfoTimer->setInterval(MonitorIntervalMs);
 }
 
 void ZelkMain::buildMenus()

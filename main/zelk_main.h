@@ -29,6 +29,7 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace zelk {
 
@@ -99,7 +100,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The controls, one builder a frame; each returns what it built.
     void buildControls();
+    QVBoxLayout* buildRunColumn(QWidget* content);
+    QGroupBox* buildSpecificationFrame(QWidget* content);
+    QGroupBox* buildMappingFrame(QWidget* content);
+    QGroupBox* buildLogsFrame(QWidget* content);
+    void describeButtons();
     void buildMenus();
     void buildStatusLine();
     void connectControls();
