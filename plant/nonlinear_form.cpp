@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,16 +18,18 @@ namespace zelk {
 namespace {
 
 const QString CompleteText = QStringLiteral("Complete");
+const QString InputPrefix = QStringLiteral("Input ");
+const QString InputSuffix = QStringLiteral(" in term? (y/n)");
 
 QString inputQuestion(int index)
 {
-    return QStringLiteral("Input ") + intToText(index) + QStringLiteral(" in term? (y/n)");
+    return InputPrefix + intToText(index) + InputSuffix;
 }
 
 } // namespace
 
 NonlinearForm::NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner)
-    : PanelDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"), SizablePlantDialog)
+    : PanelDialog(engine, prompts, owner, "NonlinearForm", QStringLiteral("Nonlinear Plant"), SizablePlantDialogEscIgnored)
 {
     buildControls(); // Load: the four lists are filled here, nothing selected
     connectControls();
@@ -147,16 +148,13 @@ void NonlinearForm::connectControls()
     connect(SetTermBtn, &QPushButton::clicked, this, &NonlinearForm::SetTerm);
     connect(OkBtn, &QPushButton::clicked, this, &NonlinearForm::Ok);
     connect(CancelBtn, &QPushButton::clicked, this, &NonlinearForm::reject);
-}
 
-// No button is the cancel button here: Esc must not throw away a long entry.
-void NonlinearForm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // Enter in a step's box presses the step's button.
+    for (const ListStep& step : m_lists)
+        bindEnterToStep(step.box, step.button);
+    bindEnterToStep(StatePowerTxt, StatePowBtn);
+    bindEnterToStep(InputExistTxt, InputBtn);
+    bindEnterToStep(CoefficientTxt, SetTermBtn);
 }
 
 void NonlinearForm::Activate()
@@ -312,12 +310,7 @@ void NonlinearForm::SetInput()
     // a Y, a yes or nothing, leaves it out.
     term->InputFlags[m_inputs.index] = InputExistTxt->text() == QLatin1String("y") ? 1.0f : 0.0f;
 
-    if (m_inputs.advance(numInputs())) {
-        InputBtn->setEnabled(false);
-        InputExistLabel->setText(CompleteText);
-    } else {
-        InputExistLabel->setText(inputQuestion(m_inputs.index));
-    }
+    advanceStep(m_inputs, numInputs(), InputExistLabel, InputBtn, InputPrefix, CompleteText, InputSuffix);
     if (m_powers.done && m_inputs.done)
         SetTermBtn->setEnabled(true);
 }
@@ -337,25 +330,16 @@ void NonlinearForm::SetTerm()
     ++m_termIndex;
     if (m_termIndex >= *currentTermCount()) {
         ++m_equationIndex;
-        if (!m_stateEquationsDone && m_equationIndex >= numStates()) {
+        const bool phaseBegins = !m_stateEquationsDone && m_equationIndex >= numStates();
+        if (phaseBegins) {
             m_stateEquationsDone = true;
-            TermFrame->setTitle(QStringLiteral("Output Eq 0"));
-            SetTermsBtn->setEnabled(true);
             m_equationIndex = 0;
-            m_termIndex = 0;
-        } else if (!m_stateEquationsDone) {
-            TermFrame->setTitle(QStringLiteral("State Eq ") + intToText(m_equationIndex));
-            SetTermsBtn->setEnabled(true);
-            CurrentTermLabel->setText(QStringLiteral("Setting Term 0"));
-            m_termIndex = 0;
-        } else if (m_equationIndex >= numOutputs()) {
+        }
+        if (m_stateEquationsDone && m_equationIndex >= numOutputs()) {
             m_outputEquationsDone = true;
             TermFrame->setTitle(CompleteText);
         } else {
-            TermFrame->setTitle(QStringLiteral("Output Eq ") + intToText(m_equationIndex));
-            SetTermsBtn->setEnabled(true);
-            CurrentTermLabel->setText(QStringLiteral("Setting Term 0"));
-            m_termIndex = 0;
+            beginEquation(phaseBegins);
         }
     } else {
         CurrentTermLabel->setText(QStringLiteral("Setting Term ") + intToText(m_termIndex));
@@ -368,6 +352,16 @@ void NonlinearForm::SetTerm()
     }
     SetTermBtn->setEnabled(false);
     OkCheck();
+}
+
+void NonlinearForm::beginEquation(bool phaseBegins)
+{
+    const QString kind = m_stateEquationsDone ? QStringLiteral("Output Eq ") : QStringLiteral("State Eq ");
+    TermFrame->setTitle(kind + intToText(m_equationIndex));
+    SetTermsBtn->setEnabled(true);
+    if (!phaseBegins)
+        CurrentTermLabel->setText(QStringLiteral("Setting Term 0"));
+    m_termIndex = 0;
 }
 
 void NonlinearForm::OkCheck()

@@ -27,9 +27,6 @@ class NonlinearForm : public PanelDialog {
 public:
     NonlinearForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     // The three entries of one value per input, output or state.
     enum ListKind { InputNames, OutputNames, EqValues, ListKindCount };
@@ -51,6 +48,9 @@ private:
     void SetStatePow();
     void SetInput();
     void SetTerm();
+    // The equation m_equationIndex of the phase begins; `phaseBegins`: it
+    // is the first output equation, which keeps the term counter as it was.
+    void beginEquation(bool phaseBegins);
     void OkCheck();
     void Ok();
 

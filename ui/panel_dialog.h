@@ -45,6 +45,8 @@ struct DialogKind {
 // press the focused button, and those without a cancelling Esc ignore it.
 inline constexpr DialogKind FixedPlantDialog{Border::Fixed, EscapeKey::Cancels, EnterKey::Unbound};
 inline constexpr DialogKind SizablePlantDialog{Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound};
+// A plant dialog whose entry is too long to lose to a stray Esc.
+inline constexpr DialogKind SizablePlantDialogEscIgnored{Border::Sizable, EscapeKey::DoesNothing, EnterKey::Unbound};
 inline constexpr DialogKind ListedSizablePlantDialog{Border::Sizable, EscapeKey::Cancels, EnterKey::Unbound,
                                                     TaskBar::Listed};
 inline constexpr DialogKind SettingDialog{Border::Fixed, EscapeKey::Cancels, EnterKey::PressesFocusedButton};

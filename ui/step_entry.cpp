@@ -14,7 +14,10 @@ QString GridCursor::prompt(const QString& prefix) const
     return prefix + intToText(row) + QLatin1Char(',') + intToText(column) + QLatin1Char(')');
 }
 
-QString ListCursor::prompt(const QString& prefix) const { return prefix + intToText(index + firstShown); }
+QString ListCursor::prompt(const QString& prefix, const QString& suffix) const
+{
+    return prefix + intToText(index + firstShown) + suffix;
+}
 
 namespace {
 
@@ -36,10 +39,10 @@ bool advanceStep(GridCursor& cursor, int rows, int columns, QLabel* prompt, QPus
 }
 
 bool advanceStep(ListCursor& cursor, int count, QLabel* prompt, QPushButton* button, const QString& prefix,
-                 const QString& complete)
+                 const QString& complete, const QString& suffix)
 {
     const bool done = cursor.advance(count);
-    return showStep(done, cursor.prompt(prefix), prompt, button, complete);
+    return showStep(done, cursor.prompt(prefix, suffix), prompt, button, complete);
 }
 
 QVBoxLayout* stepColumn(QWidget* prompt, QWidget* box, QWidget* button)

@@ -74,7 +74,8 @@ struct ListCursor {
         }
         return done;
     }
-    QString prompt(const QString& prefix) const;
+    // e.g. "Input " + "1" + " in term? (y/n)".
+    QString prompt(const QString& prefix, const QString& suffix = QString()) const;
 };
 
 // After a value is stored: moves the cursor on, then the prompt names the
@@ -83,7 +84,7 @@ struct ListCursor {
 bool advanceStep(GridCursor& cursor, int rows, int columns, QLabel* prompt, QPushButton* button,
                  const QString& prefix);
 bool advanceStep(ListCursor& cursor, int count, QLabel* prompt, QPushButton* button, const QString& prefix,
-                 const QString& complete = QStringLiteral("Complete"));
+                 const QString& complete = QStringLiteral("Complete"), const QString& suffix = QString());
 
 // Prompt over text box over button, the shape of every entry step.
 QVBoxLayout* stepColumn(QWidget* prompt, QWidget* box, QWidget* button);

@@ -405,13 +405,18 @@ private Q_SLOTS:
         QVERIFY(!f.form.GetSuccess());
     }
 
-    void enterPressesNothing()
+    // Enter in a step's box presses that step's button, as in the other
+    // plant dialogs, and only while the button is enabled.
+    void enterPressesTheStep()
     {
         Fixture f;
-        f.setSize(2, 1, 1);
+        f.form.show();
         f.ui.type("EqValTxt", QStringLiteral("3"));
-        QTest::keyClick(f.ui.find<QLineEdit>("EqValTxt"), Qt::Key_Return);
+        QTest::keyClick(f.ui.find<QLineEdit>("EqValTxt"), Qt::Key_Return); // before Set Size: off
         QCOMPARE(f.ui.label("SetEqLabel"), QStringLiteral("Set Eq Value 0"));
+        f.setSize(2, 1, 1);
+        QTest::keyClick(f.ui.find<QLineEdit>("EqValTxt"), Qt::Key_Return);
+        QCOMPARE(f.ui.label("SetEqLabel"), QStringLiteral("Set Eq Value 1"));
         QVERIFY(f.form.isVisible());
     }
 };
