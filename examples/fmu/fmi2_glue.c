@@ -37,6 +37,15 @@ static fmi2Status refsOk(Glue* g, const fmi2ValueReference vr[], size_t n)
     return fmi2OK;
 }
 
+/* A model that set its error: logged, and the call fails. */
+static fmi2Status failedModel(Glue* g)
+{
+    if (!g->model.error)
+        return fmi2OK;
+    model_log(&g->model, fmi2Error, g->model.error);
+    return fmi2Error;
+}
+
 PLEXA_FMU_EXPORT const char* fmi2GetTypesPlatform(void) { return "default"; }
 PLEXA_FMU_EXPORT const char* fmi2GetVersion(void) { return "2.0"; }
 
@@ -118,7 +127,7 @@ PLEXA_FMU_EXPORT fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReferenc
     model_update(&g->model);
     for (size_t i = 0; i < n; ++i)
         v[i] = g->model.real[vr[i]];
-    return fmi2OK;
+    return failedModel(g);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Integer v[])
@@ -258,7 +267,7 @@ PLEXA_FMU_EXPORT fmi2Status fmi2GetDerivatives(fmi2Component c, fmi2Real dx[], s
     model_update(&g->model);
     for (size_t i = 0; i < nx; ++i)
         dx[i] = g->model.real[ModelDerivativeRefs[i]];
-    return fmi2OK;
+    return failedModel(g);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetEventIndicators(fmi2Component c, fmi2Real z[], size_t nz)
@@ -286,6 +295,9 @@ PLEXA_FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, 
         return fmi2Discard;
     g->model.time = t;
     model_step(&g->model, h);
+    model_update(&g->model);
+    if (g->model.error)
+        return failedModel(g);
     return g->model.terminate ? fmi2Discard : fmi2OK;
 }
 

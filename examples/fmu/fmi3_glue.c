@@ -34,6 +34,15 @@ static fmi3Status refsOk(Glue* g, const fmi3ValueReference vr[], size_t n)
     return fmi3OK;
 }
 
+/* A model that set its error: logged, and the call fails. */
+static fmi3Status failedModel(Glue* g)
+{
+    if (!g->model.error)
+        return fmi3OK;
+    model_log(&g->model, fmi3Error, g->model.error);
+    return fmi3Error;
+}
+
 static Glue* instantiate(fmi3String token, fmi3InstanceEnvironment environment, fmi3LogMessageCallback logMessage)
 {
     if (!token || strcmp(token, ModelToken) != 0) {
@@ -118,7 +127,7 @@ PLEXA_FMU_EXPORT fmi3Status fmi3GetFloat64(fmi3Instance instance, const fmi3Valu
     model_update(&g->model);
     for (size_t i = 0; i < n; ++i)
         v[i] = g->model.real[vr[i]];
-    return fmi3OK;
+    return failedModel(g);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3SetFloat64(fmi3Instance instance, const fmi3ValueReference vr[], size_t n,
@@ -240,7 +249,7 @@ PLEXA_FMU_EXPORT fmi3Status fmi3GetContinuousStateDerivatives(fmi3Instance insta
     model_update(&g->model);
     for (size_t i = 0; i < nx; ++i)
         dx[i] = g->model.real[ModelDerivativeRefs[i]];
-    return fmi3OK;
+    return failedModel(g);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetEventIndicators(fmi3Instance instance, fmi3Float64 z[], size_t nz)
@@ -294,7 +303,8 @@ PLEXA_FMU_EXPORT fmi3Status fmi3DoStep(fmi3Instance instance, fmi3Float64 t, fmi
     g->model.time = t;
     if (!g->model.terminate)
         model_step(&g->model, h);
+    model_update(&g->model);
     *terminate = g->model.terminate != 0;
     *lastSuccessfulTime = g->model.time;
-    return fmi3OK;
+    return failedModel(g);
 }

@@ -13,6 +13,7 @@ typedef struct ModelInstance {
     int whole[MODEL_MAX_REFS];   /* integer and boolean variables, by value reference */
     const char* text[MODEL_MAX_REFS]; /* string variables, by value reference */
     int terminate;               /* set by the model to ask the importer to stop */
+    const char* error;           /* set by the model when it cannot go on: the glue's next call fails with it */
     void* host;                  /* the glue's own */
 } ModelInstance;
 

@@ -5,12 +5,15 @@
 #include "simengine/model/csv_file.h"
 #include "simengine/model/limits.h"
 #include "simengine/model/names.h"
+#include "simengine/fmu/fmu_archive.h"
+#include "simengine/model/fmu_plant_file.h"
 #include "simengine/model/plant_file.h"
 #include "simengine/model/port_file.h"
 #include "simengine/model/text_file.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace plexa {
 
@@ -115,6 +118,7 @@ void Engine::resetAll()
     post(m_runner->terminate());
     m_device->ports().resetSchedule();
     m_plant.reset();
+    m_fmu.reset();
     m_ports.clear();
     m_initial.fill(0.0f);
     m_discretization = zelk::Bilinear;
@@ -165,6 +169,12 @@ void Engine::CallTerminate()
     {
         std::lock_guard lock(m_mutex);
         post(m_runner->terminate());
+        // An FMU is freed, unloaded and its folder removed: its plant goes with it.
+        if (m_fmu) {
+            m_plant.reset();
+            m_fmu.reset();
+            note("FMU unloaded: the plant is cleared");
+        }
     }
     // Terminate closes the logs without a word, as a reset does.
     static_cast<void>(m_messages.disableLog(MessageKind::Info));
@@ -176,8 +186,10 @@ void Engine::CallTerminate()
 RunConfig Engine::runConfig() const
 {
     RunConfig config;
-    if (m_plant)
+    if (m_plant) {
         config.Plant = *m_plant;
+        config.Plant.FmuStartsFromInitialConditions = m_initialSinceFmu;
+    }
     config.Ports = m_device->ports().ports();
     for (const auto& spec : m_ports.ports()) {
         RunPseudoPort pseudo;
@@ -264,6 +276,7 @@ std::uint8_t Engine::setPlant(const Result<PlantModel>& plant, const char* form)
     if (!plant)
         return refused(plant.refusal().under(std::string("Plant refused (") + form + ")"));
     m_plant = *plant;
+    m_fmu.reset();
     note(std::string("Plant set from ") + form + ": " + describe(*m_plant));
     return 1;
 }
@@ -304,6 +317,7 @@ std::uint8_t Engine::CallClearPlant()
     if (!admitted(Routine::CallClearPlant))
         return 0;
     m_plant.reset();
+    m_fmu.reset();
     note("Plant cleared");
     return 1;
 }
@@ -318,7 +332,16 @@ std::uint8_t Engine::CallSavePlant(const char* fileName)
         std::lock_guard lock(m_mutex);
         if (!m_plant)
             return refused(because("no plant is set").under("Cannot save the plant to " + path));
-        text = plantFileText(*m_plant);
+        if (m_fmu) {
+            // The settings it was loaded with, every choice written out.
+            FmuPlantSettings settings = m_fmu->settings();
+            settings.Interface = m_fmu->modelExchange() ? FmuInterfaceChoice::ModelExchange
+                                                        : FmuInterfaceChoice::CoSimulation;
+            settings.Frequency = m_plant->Frequency;
+            text = fmuPlantFileText(settings, m_fmu->textParameters());
+        } else {
+            text = plantFileText(*m_plant);
+        }
     }
     std::lock_guard files(m_fileMutex);
     if (auto saved = writeTextFile(path, text); !saved)
@@ -348,14 +371,75 @@ std::uint8_t Engine::loadFile(Routine routine, const char* fileName, const std::
 
 std::uint8_t Engine::CallLoadPlant(const char* fileName)
 {
-    return loadFile(Routine::CallLoadPlant, fileName, "a plant", [this](const auto& file, const std::string& path) {
-        auto plant = file ? parsePlantFile(*file) : file.refusal();
-        if (!plant)
-            return refused(plant.refusal().under("Cannot load a plant from " + path));
-        m_plant = std::move(*plant);
+    const std::string path = boundedString(fileName, MaxFileNameBytes);
+    if (path.empty())
+        return refused(because("no file name given").under("Cannot load a plant"));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!admitted(Routine::CallLoadPlant))
+            return 0;
+    }
+    const std::string context = "Cannot load a plant from " + path;
+    std::lock_guard files(m_fileMutex);
+    // An FMU by its content, or a plant file that names one.
+    std::optional<FmuPlantSettings> fmuSettings;
+    std::string fmuContext;
+    Result<TextFile> file = TextFile{};
+    std::error_code error;
+    if (fmu::looksLikeZip(path)) {
+        fmuSettings = FmuPlantSettings{};
+        fmuSettings->File = std::filesystem::absolute(path, error).lexically_normal().string();
+    } else {
+        file = readTextFile(path);
+        if (file && isFmuPlantFile(*file)) {
+            const auto folder = std::filesystem::absolute(path, error).parent_path().string();
+            auto settings = parseFmuPlantFile(*file, folder);
+            if (!settings)
+                return refused(settings.refusal().under(context));
+            fmuSettings = std::move(*settings);
+            fmuContext = "the FMU " + fmuSettings->File;
+        }
+    }
+    if (fmuSettings) {
+        // Loading an FMU runs its code: under the files' lock only, so the
+        // other routines go on meanwhile.
+        auto loaded = fmu::FmuPlant::load(*fmuSettings, &m_fmuMessages);
+        std::lock_guard lock(m_mutex);
+        if (!admitted(Routine::CallLoadPlant))
+            return 0;
+        if (!loaded)
+            return refused((fmuContext.empty() ? loaded.refusal() : loaded.refusal().under(fmuContext)).under(context));
+        m_fmu = std::move(*loaded);
+        m_plant = m_fmu->model();
+        m_initialSinceFmu = false;
         note("Plant loaded from " + path + ": " + describe(*m_plant));
-        return std::uint8_t{1};
-    });
+        for (const std::string& text : m_fmu->notes())
+            note(text);
+        return 1;
+    }
+    std::lock_guard lock(m_mutex);
+    if (!admitted(Routine::CallLoadPlant)) // a run may have started while the file was read
+        return 0;
+    auto plant = file ? parsePlantFile(*file) : file.refusal();
+    if (!plant)
+        return refused(plant.refusal().under(context));
+    m_plant = std::move(*plant);
+    m_fmu.reset();
+    note("Plant loaded from " + path + ": " + describe(*m_plant));
+    return 1;
+}
+
+void Engine::FmuMessages::fmuMessage(fmu::FmuStatus status, const char* /*category*/, const char* text) noexcept
+{
+    try {
+        const std::string line = std::string("FMU message (") + fmu::statusName(status) + "): " + text;
+        if (status == fmu::FmuStatus::Error || status == fmu::FmuStatus::Fatal)
+            m_sink.critical(line);
+        else
+            m_sink.info(line);
+    } catch (...) {
+        // Out of memory for a log line: the line is lost, the FMU goes on.
+    }
 }
 
 // ---- run settings -------------------------------------------------------
@@ -370,6 +454,7 @@ std::uint8_t Engine::CallSetInitialConditions(float* values)
             return refused(because("value " + std::to_string(i + 1) + " is not a finite number")
                                .under("Initial conditions refused"));
     std::memcpy(m_initial.data(), values, sizeof(float) * m_initial.size());
+    m_initialSinceFmu = m_fmu != nullptr;
     const int shown = m_plant && m_plant->NumStates > 0 ? m_plant->NumStates : zelk::MaxInitialConditions;
     std::string text = "Initial conditions set: x0 =";
     for (int i = 0; i < shown; ++i)

@@ -12,6 +12,7 @@
 #include "simengine/devices/device.h"
 #include "simengine/engine/messages.h"
 #include "simengine/engine/routine_rules.h"
+#include "simengine/fmu/fmu_plant.h"
 #include "simengine/model/conversions.h"
 #include "simengine/model/pseudo_port_map.h"
 #include "simengine/model/result.h"
@@ -76,6 +77,19 @@ private:
     Messages m_messages; // before m_runner: the run reports to it
     std::unique_ptr<Device> m_device; // before m_runner, which exchanges with it
     std::optional<PlantModel> m_plant;
+    // The FMU of an FMU plant (m_plant points to it), its log before and
+    // after runs, and whether initial conditions were set since its load.
+    class FmuMessages final : public fmu::FmuLog {
+    public:
+        explicit FmuMessages(MessageSink& sink) : m_sink(sink) {}
+        void fmuMessage(fmu::FmuStatus status, const char* category, const char* text) noexcept override;
+
+    private:
+        MessageSink& m_sink;
+    };
+    FmuMessages m_fmuMessages{m_messages};
+    std::unique_ptr<fmu::FmuPlant> m_fmu;
+    bool m_initialSinceFmu = false;
     PseudoPortMap m_ports;
     std::array<float, zelk::MaxInitialConditions> m_initial{};
     std::int32_t m_discretization = zelk::Bilinear;

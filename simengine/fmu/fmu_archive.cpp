@@ -318,12 +318,16 @@ Result<ExtractedFmu> ExtractedFmu::extract(std::span<const std::uint8_t> bytes)
 
 bool looksLikeZip(const std::filesystem::path& file)
 {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f)
+    // Non-blocking and regular files only: a FIFO or a device is no FMU,
+    // and its reader (the plant file's) refuses it without waiting.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st {};
     unsigned char head[4] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? ::read(fd, head, sizeof head) : 0;
+    ::close(fd);
     // A local file header, or the end record of an archive without entries.
     return n == 4 && head[0] == 'P' && head[1] == 'K' &&
            ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));

@@ -83,6 +83,7 @@ public:
 
     // Where the log goes from now on (never during a call).
     void setLog(FmuLog* log) noexcept { m_log = log; }
+    FmuLog* log() const noexcept { return m_log; }
 
     Result<ValueBinding> bind(const std::vector<Channel>& channels) const;
     // A parameter's start value from text: a number for floats, a whole

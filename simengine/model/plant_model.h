@@ -11,6 +11,10 @@
 
 namespace plexa {
 
+namespace fmu {
+class FmuPlant;
+}
+
 // One polynomial term: Coefficient * prod(x_j ^ Powers[j]) * prod(u_k : Inputs[k]).
 struct PlantTerm {
     double Coefficient = 0.0;
@@ -48,13 +52,20 @@ struct PlantModel : LinearModel {
     std::array<PlantEquation, zelk::MaxStates> State{};  // dx_e (or x_e[k+1])
     std::array<PlantEquation, zelk::MaxOutputs> Output{}; // y_e
     std::array<double, zelk::MaxStates> EqValues{};
+    // An FMU plant: the FMU the store holds, which the run steps (not owned).
+    fmu::FmuPlant* Fmu = nullptr;
+    // Whether the run starts the FMU's continuous states from the initial
+    // conditions (set after the load) rather than its own start values.
+    bool FmuStartsFromInitialConditions = false;
 };
 
-// What steps a plant (run/plant_stepper.h): its matrices or its equations.
-enum class PlantKind { Linear, Polynomial };
+// What steps a plant (run/plant_stepper.h): its matrices, its equations or its FMU.
+enum class PlantKind { Linear, Polynomial, Fmu };
 
 inline PlantKind kindOf(const PlantModel& plant) noexcept
 {
+    if (plant.Fmu)
+        return PlantKind::Fmu;
     return plant.IsNonlinear ? PlantKind::Polynomial : PlantKind::Linear;
 }
 

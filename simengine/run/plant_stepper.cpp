@@ -1,6 +1,7 @@
 #include "simengine/run/plant_stepper.h"
 
 #include "simengine/run/discretize.h"
+#include "simengine/run/fmu_stepper.h"
 #include "simengine/run/linear_stepper.h"
 #include "simengine/run/polynomial_stepper.h"
 
@@ -28,6 +29,7 @@ Result<std::unique_ptr<PlantStepper>> makePlantStepper(const PlantModel& plant, 
     switch (kindOf(plant)) {
     case PlantKind::Linear: stepper = std::make_unique<LinearStepper>(); break;
     case PlantKind::Polynomial: stepper = std::make_unique<PolynomialStepper>(); break;
+    case PlantKind::Fmu: stepper = std::make_unique<FmuStepper>(); break;
     }
     if (auto ready = stepper->setup(plant, method, initialState); !ready)
         return ready.refusal();

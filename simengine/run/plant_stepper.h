@@ -47,6 +47,9 @@ public:
     // Steps that could not be done as asked (implicit steps that did not
     // converge) in the run so far.
     virtual std::int64_t failedSteps() const noexcept { return 0; }
+    // Whether the plant cannot go on (an FMU that failed or asked to stop,
+    // having said so): the run thread ends the run after this step.
+    virtual bool halted() const noexcept { return false; }
 };
 
 // What every kind checks first: the method and the rate, then the initial

@@ -132,6 +132,9 @@ struct Runner::Impl {
     std::thread runThread;
     bool isRunning = false;
     std::atomic<bool> stopRequested{false};
+    // The run thread left its loop on its own (a plant that cannot go on);
+    // stop() still joins it and reports.
+    std::atomic<bool> ended{false};
     std::atomic<std::uint64_t> ioUpdate{packIoUpdate(zelk::PushAll, 1)};
     std::atomic<std::uint64_t> requests{0};
 
@@ -353,6 +356,10 @@ struct Runner::Impl {
             countWakeUp(loop, release, wait);
             ports.readInputs(k, hz, u);
             stepPlant(loop, k, u, y);
+            if (stepper->halted()) {
+                ended.store(true);
+                break;
+            }
             ports.writeOutputs(y);
             ports.publish(k + 1, static_cast<double>(k) / hz);
             handOut(loop, k, u, y);
@@ -417,6 +424,7 @@ struct Runner::Impl {
         wakesLateByAPeriod = 0;
         stats = RunStats{};
         stopRequested.store(false);
+        ended.store(false);
     }
 
     void collectStats()
@@ -507,6 +515,10 @@ Result<PreparedRun> Runner::prepare(const RunConfig& config) const
 Result<Report> Runner::start(PreparedRun run)
 {
     Impl& d = *m_impl;
+    // A run that ended on its own is tidied up first, its stop reported.
+    Report ended;
+    if (d.isRunning && d.ended.load())
+        ended = stop();
     if (d.isRunning)
         return because("a run is already under way");
     if (!run)
@@ -520,7 +532,7 @@ Result<Report> Runner::start(PreparedRun run)
     d.hz = plant.Frequency;
     d.numInputs = plant.NumInputs;
     d.numOutputs = plant.NumOutputs;
-    Report report;
+    Report report = std::move(ended);
     std::array<std::string, zelk::MaxInputs> inputNames;
     std::array<std::string, zelk::MaxOutputs> outputNames;
     d.takeNames(config, inputNames, outputNames, report);
@@ -585,7 +597,7 @@ Report Runner::stop()
 
 bool Runner::running() const noexcept
 {
-    return m_impl->isRunning;
+    return m_impl->isRunning && !m_impl->ended.load();
 }
 
 Status Runner::setIoUpdate(int method, int periodMs)

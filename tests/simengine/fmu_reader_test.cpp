@@ -3,6 +3,7 @@
 // the binary is loaded with the interface's functions and the instance
 // makes the standard's calls and forwards the FMU's log.
 #include "simengine/fmu/fmu_archive.h"
+#include "simengine/fmu/fmu_plant.h"
 #include "simengine/fmu/loaded_fmu.h"
 #include "simengine/fmu/model_description.h"
 #include "tests/simengine/fmu_zip.h"
@@ -465,5 +466,26 @@ TEST_F(FmuTest, ForwardsTheLogAndTheTerminateRequest)
         ASSERT_TRUE(in.read(*io, values));
         EXPECT_EQ(values[1], 2.0);
         EXPECT_EQ(log.Lines, (std::vector<std::string>{"OK: drop 1", "OK: drop 2"}));
+    }
+}
+
+// Names as the panel shows them: cut to 9 characters, each unique.
+TEST(ShownNames, CutToNineAndMadeUnique)
+{
+    const struct {
+        const char* Row;
+        std::vector<std::string> Names, Shown;
+    } cases[] = {
+        {"short names stay", {"u", "y", "x[1]"}, {"u", "y", "x[1]"}},
+        {"long name cut", {"temperature"}, {"temperatu"}},
+        {"cuts that collide", {"temperature_in", "temperature_out", "y"}, {"tempera~1", "tempera~2", "y"}},
+        {"numbered name taken", {"abcdefghij", "abcdefghik", "abcdefg~1"}, {"abcdefg~2", "abcdefg~3", "abcdefg~1"}},
+        {"no space at the cut", {"speed of motor"}, {"speed of"}},
+        {"collide after the space goes", {"speed of motor", "speed of pump"}, {"speed o~1", "speed o~2"}},
+        {"not inside a character", {"abcdefgh\xc2\xb0"}, {"abcdefgh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Row);
+        EXPECT_EQ(shownNames(c.Names), c.Shown);
     }
 }

@@ -1,9 +1,10 @@
 /* A first-order lag, y' = (gain u - y) / tau, for the engine's FMU tests:
  * its exact discrete response at each method is known. Value references:
  * 1 u, 2 y (the state), 3 der(y), 4 gain, 5 tau, 6 above (y > 0.5),
- * 7 label. The plain lag's description lists u, y and der(y) only; the one
- * with parameters adds gain, tau, above and label. Co-simulation steps
- * exactly (zero-order hold on u). */
+ * 7 label, 8 limit (above 0: |y| beyond it is an error the model cannot go
+ * on from). The plain lag's description lists u, y and der(y) only; the
+ * one with parameters adds the others. Co-simulation steps exactly
+ * (zero-order hold on u). */
 #include "examples/fmu/model.h"
 
 #include <math.h>
@@ -23,6 +24,7 @@ void model_start(ModelInstance* m)
     }
     m->time = 0.0;
     m->terminate = 0;
+    m->error = 0;
     m->real[4] = 1.0;
     m->real[5] = 0.5;
 }
@@ -40,6 +42,8 @@ void model_update(ModelInstance* m)
 {
     m->real[3] = (m->real[4] * m->real[1] - m->real[2]) / m->real[5];
     m->whole[6] = m->real[2] > 0.5;
+    if (m->real[8] > 0.0 && fabs(m->real[2]) > m->real[8])
+        m->error = "y passed its limit";
 }
 
 void model_indicators(ModelInstance* m, double* z)

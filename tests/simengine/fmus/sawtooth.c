@@ -22,6 +22,7 @@ void model_start(ModelInstance* m)
     }
     m->time = 0.0;
     m->terminate = 0;
+    m->error = 0;
 }
 
 int model_check(ModelInstance* m)
