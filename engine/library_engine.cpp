@@ -213,25 +213,58 @@ QFunctionPointer LibraryEngine::routine(Routine routine)
 ZELK_ENGINE_ROUTINES(ZELK_DEFINE_ROUTINE)
 #undef ZELK_DEFINE_ROUTINE
 
-// The optional routine is looked up like the others, but its absence is
-// no fault: no handler is told.
-bool LibraryEngine::hasIOHistory()
+// The optional routines are looked up like the others, but their absence
+// is no fault: no handler is told.
+QFunctionPointer LibraryEngine::optional(Routine routine)
 {
-    Slot& slot = m_slots[static_cast<std::size_t>(Routine::CallFetchIOHistory)];
+    Slot& slot = m_slots[static_cast<std::size_t>(routine)];
     if (!slot.lookedUp) {
         slot.lookedUp = true;
-        slot.function = m_library.resolve(routineName(Routine::CallFetchIOHistory));
+        slot.function = m_library.resolve(routineName(routine));
     }
-    return slot.function != nullptr;
+    return slot.function;
 }
+
+bool LibraryEngine::hasIOHistory() { return optional(Routine::CallFetchIOHistory) != nullptr; }
 
 std::int32_t LibraryEngine::CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows)
 {
-    if (!hasIOHistory())
-        return 0;
     using Function = std::int32_t(PLEXA_CALL*)(IoSnapshot*, std::int32_t);
-    return reinterpret_cast<Function>(m_slots[static_cast<std::size_t>(Routine::CallFetchIOHistory)].function)(
-        rows, maxRows);
+    const auto function = reinterpret_cast<Function>(optional(Routine::CallFetchIOHistory));
+    return function ? function(rows, maxRows) : 0;
+}
+
+// Both or neither: a signal set that cannot be read back is not offered.
+bool LibraryEngine::hasTestSignals()
+{
+    return optional(Routine::CallSetTestSignal) != nullptr && optional(Routine::CallGetTestSignal) != nullptr;
+}
+
+std::uint8_t LibraryEngine::CallSetTestSignal(const char* port, std::int32_t kind, const float* params,
+                                              std::int32_t count)
+{
+    using Function = std::uint8_t(PLEXA_CALL*)(const char*, std::int32_t, const float*, std::int32_t);
+    const auto function = reinterpret_cast<Function>(optional(Routine::CallSetTestSignal));
+    return hasTestSignals() ? function(port, kind, params, count) : 0;
+}
+
+std::int32_t LibraryEngine::CallGetTestSignal(const char* port, std::int32_t* kind, float* params,
+                                              std::int32_t maxCount)
+{
+    using Function = std::int32_t(PLEXA_CALL*)(const char*, std::int32_t*, float*, std::int32_t);
+    const auto function = reinterpret_cast<Function>(optional(Routine::CallGetTestSignal));
+    return hasTestSignals() ? function(port, kind, params, maxCount) : -1;
+}
+
+bool LibraryEngine::hasCsvWriter() { return optional(Routine::CallWriteCsv) != nullptr; }
+
+std::uint8_t LibraryEngine::CallWriteCsv(const char* fileName, const char* const* names, const double* times,
+                                         const float* values, std::int32_t rows, std::int32_t columns)
+{
+    using Function = std::uint8_t(PLEXA_CALL*)(const char*, const char* const*, const double*, const float*,
+                                               std::int32_t, std::int32_t);
+    const auto function = reinterpret_cast<Function>(optional(Routine::CallWriteCsv));
+    return function ? function(fileName, names, times, values, rows, columns) : 0;
 }
 
 } // namespace zelk

@@ -76,6 +76,14 @@ public:
     // is no fault (no box).
     bool hasIOHistory() override;
     std::int32_t CallFetchIOHistory(IoSnapshot* rows, std::int32_t maxRows) override;
+    bool hasTestSignals() override;
+    std::uint8_t CallSetTestSignal(const char* port, std::int32_t kind, const float* params,
+                                   std::int32_t count) override;
+    std::int32_t CallGetTestSignal(const char* port, std::int32_t* kind, float* params,
+                                   std::int32_t maxCount) override;
+    bool hasCsvWriter() override;
+    std::uint8_t CallWriteCsv(const char* fileName, const char* const* names, const double* times,
+                              const float* values, std::int32_t rows, std::int32_t columns) override;
 
 private:
     LibraryEngine() = default;
@@ -83,6 +91,9 @@ private:
     // The routine's address, looked up at the first call; null, once
     // reported, when the library lacks it.
     QFunctionPointer routine(Routine routine);
+    // The optional routine's address, looked up at the first ask; null,
+    // with nobody told, when the library lacks it.
+    QFunctionPointer optional(Routine routine);
 
     struct Slot {
         QFunctionPointer function = nullptr;

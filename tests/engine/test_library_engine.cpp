@@ -236,16 +236,45 @@ void TestLibraryEngine::systemPathIsSearchedLast()
     QCOMPARE(installedFirst.File, root.filePath(InstalledFolder + QLatin1Char('/') + LibraryEngine::libraryFileName()));
 }
 
-// The optional history: a library without it loads all the same, tells
-// the panel it lacks it, and its call does nothing; the built engine has it.
+// The optional routines: a library without them loads all the same, tells
+// the panel it lacks them (no missing-routine report), and their calls do
+// nothing; the built engine has them.
 void TestLibraryEngine::optionalHistoryIsLookedUpNotRequired()
 {
     QString error;
     auto plain = LibraryEngine::load(&error, QStringLiteral(PLAIN_ENGINE_DIR));
     QVERIFY2(plain, qPrintable(error));
+    QStringList reports;
+    plain->setMissingRoutineHandler([&](const QString& message) { reports << message; });
     QVERIFY(!plain->hasIOHistory());
     IoSnapshot rows[4]{};
     QCOMPARE(plain->CallFetchIOHistory(rows, 4), 0);
+    QVERIFY(!plain->hasTestSignals());
+    std::int32_t kind = 7;
+    float params[TestSignalMaxParams]{};
+    QCOMPARE(plain->CallGetTestSignal("AI2", &kind, params, TestSignalMaxParams), -1);
+    QCOMPARE(kind, 7);
+    QCOMPARE(plain->CallSetTestSignal("AI2", 0, params, 1), std::uint8_t(0));
+    QVERIFY(!plain->hasCsvWriter());
+    const char* names[] = {"time_s", "y"};
+    const double times[] = {0};
+    QCOMPARE(plain->CallWriteCsv("x.csv", names, times, params, 1, 1), std::uint8_t(0));
+    QVERIFY(reports.isEmpty());
+
+    {
+        QTemporaryDir folder;
+        auto built = LibraryEngine::load(&error, QCoreApplication::applicationDirPath());
+        QVERIFY2(built, qPrintable(error));
+        QVERIFY(built->hasTestSignals());
+        QVERIFY(built->hasCsvWriter());
+        built->InitDll();
+        const QByteArray file = folder.filePath(QStringLiteral("t.csv")).toLocal8Bit();
+        QCOMPARE(built->CallWriteCsv(file.constData(), names, times, params, 1, 1), std::uint8_t(1));
+        QFile written(QString::fromLocal8Bit(file));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("time_s,y\n0,0\n"));
+        built->CallTerminate();
+    }
 
     auto built = LibraryEngine::load(&error, QCoreApplication::applicationDirPath());
     QVERIFY2(built, qPrintable(error));
