@@ -108,7 +108,7 @@ def check_listen(listen):
 
 
 def _choice(value, table, argument):
-    if value not in table:
+    if not isinstance(value, str) or value not in table:
         raise ValueError(f"{argument}: {value!r} is none of {', '.join(map(repr, table))}")
     return table[value] if isinstance(table, dict) else value
 

@@ -18,7 +18,7 @@ import socket
 
 import pytest
 
-_ENGINE_KEY = pytest.StashKey() if hasattr(pytest, "StashKey") else None
+_ENGINE_KEY = pytest.StashKey()
 # Tries at a free port: another process may take the one found before the
 # engine binds it.
 _LISTEN_TRIES = 5

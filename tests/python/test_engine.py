@@ -134,6 +134,7 @@ BAD_ARGUMENTS = {
     "schedule a fractional period": (lambda e: e.schedule_port("AI0", 2.5), "period_ms"),
     "unknown discretization": (lambda e: e.set_discretization("euler"), "method"),
     "unknown io update": (lambda e: e.set_io_update("sometimes"), "method"),
+    "a method of the wrong type": (lambda e: e.set_discretization(["bilinear"]), "method"),
     "periodic without a period": (lambda e: e.set_io_update("periodic"), "period_ms"),
     "period for push all": (lambda e: e.set_io_update("all", 10), "period_ms"),
     "13 initial conditions": (lambda e: e.set_initial_conditions([0] * 13), "values"),
