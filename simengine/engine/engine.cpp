@@ -98,6 +98,10 @@ EngineState Engine::state() const noexcept
 
 bool Engine::admitted(Routine routine)
 {
+    // A run that ended on its own is joined and reported first, so nothing
+    // it stepped (an FMU) is replaced under it.
+    if (m_runner->endedOnItsOwn())
+        post(m_runner->stop());
     const EngineState now = state();
     if (allowedIn(routine, now))
         return true;

@@ -600,6 +600,11 @@ bool Runner::running() const noexcept
     return m_impl->isRunning && !m_impl->ended.load();
 }
 
+bool Runner::endedOnItsOwn() const noexcept
+{
+    return m_impl->isRunning && m_impl->ended.load();
+}
+
 Status Runner::setIoUpdate(int method, int periodMs)
 {
     if (!validIoUpdate(method, periodMs))

@@ -120,6 +120,9 @@ public:
     // late steps, and what went wrong during the run.
     Report stop();
     bool running() const noexcept;
+    // A run whose thread ended it (a plant that could not go on) and that
+    // stop() has not yet joined and reported.
+    bool endedOnItsOwn() const noexcept;
 
     // Takes effect at the next step of a run in progress (and is what the
     // run uses until its configuration's own method replaces it at start).

@@ -399,6 +399,16 @@ TEST_F(FmuPlantRoutines, AnFmuErrorStopsTheRun)
     drainInfo();
     const Log again = run(100, "again.csv");
     EXPECT_FALSE(again.Rows.empty());
+    // Ended by the FMU and never stopped: the plant can still be replaced,
+    // the run's end reported first.
+    drainInfo();
+    drainCritical();
+    CallStartExecution();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(CallLoadPlant((SourceDir / "examples/dc_motor.txt").c_str())) << joined(drainCritical());
+    const auto info = drainInfo();
+    EXPECT_TRUE(contains(info, "Run stopped at t = ")) << joined(info);
+    EXPECT_TRUE(contains(info, "Plant loaded from")) << joined(info);
 }
 
 // ---- the DC motor example ----------------------------------------------------
