@@ -121,18 +121,39 @@ def step_rows(run, dlsim_ns):
 
 
 def lateness_rows(run):
-    for name in sorted(run.runs):
-        if not name.startswith("BM_WakeUpLateness"):
+    def find(hz, beside, hold):
+        for name in run.runs:
+            if re.match(rf"BM_WakeUpLateness/hz:{hz}/spin:0/beside:{beside}/hold:{hold}(/|$)", name):
+                return name
+        return None
+
+    for hz in (1000, 20000):
+        names = {(b, h): find(hz, b, h) for b in (0, 1) for h in (1, 0)}
+        if not any(names.values()):
             continue
-        r = lambda key: run.values(name, key)
-        ct = r("ct_p99_us")
-        anchor = (f"cyclictest at the same interval, same seconds: p99 {spread(ct, ' µs', 0)}, "
-                  f"late by a period {spread(r('ct_late_by_period'), '', 0)}") if ct else "cyclictest not run"
-        row(f"`bench_run` `{name}`",
-            "a run at that rate, its wake-up lateness and its thread's CPU",
-            f"p99 {spread(r('p99_us'), ' µs', 0)}; wake-ups late by a period {spread(r('wakes_late_by_period'), '', 0)}; "
-            f"run thread {spread(r('cpu_pct'), ' %', 2)} of a core; real-time {spread(r('realtime'), '', 0)}",
-            anchor, "p99 at most 1.2 × cyclictest's, no more late by a period")
+        v = lambda key, b, h: run.values(names[(b, h)], key) if names[(b, h)] else []
+
+        def engine(b, h):
+            return (f"p99 {spread(v('p99_us', b, h), ' µs', 0)}, late by a period {spread(v('wakes_late_by_period', b, h), '', 0)}, "
+                    f"{spread(v('cpu_pct', b, h), ' %', 2)} of a core")
+
+        held = med(v("held", 0, 1)) == 1
+        figure = (f"alone, {'held' if held else 'hold refused'}: {engine(0, 1)}; alone, not held: {engine(0, 0)}; "
+                  f"beside cyclictest, both holding: {engine(1, 1)}; beside cyclictest, neither: {engine(1, 0)}")
+        ct = lambda key, h: v(key, 1, h)
+        anchor = (f"cyclictest beside the run, holding it: p99 {spread(ct('ct_p99_us', 1), ' µs', 0)}, late by a period "
+                  f"{spread(ct('ct_late_by_period', 1), '', 0)}, its thread {spread(ct('ct_cpu_pct', 1), ' %', 2)}; "
+                  f"with --laptop: p99 {spread(ct('ct_p99_us', 0), ' µs', 0)}, late {spread(ct('ct_late_by_period', 0), '', 0)}, "
+                  f"{spread(ct('ct_cpu_pct', 0), ' %', 2)}")
+        p99, late, cpu = med(v("p99_us", 0, 1)), med(v("wakes_late_by_period", 0, 1)), med(v("cpu_pct", 0, 1))
+        ct_p99, ct_late, ct_cpu = med(ct("ct_p99_us", 1)), med(ct("ct_late_by_period", 1)), med(ct("ct_cpu_pct", 1))
+        checks = [p99 <= 1.2 * ct_p99, late <= ct_late, cpu <= 1.1 * ct_cpu]
+        goal = (f"alone with the hold: p99 at most 1.2 × cyclictest's ({p99 / ct_p99:.2f}), no more late by a period "
+                f"({late:.0f} vs {ct_late:.0f}), CPU at most 1.1 × cyclictest's thread ({cpu / ct_cpu:.2f}): "
+                f"{verdict(all(checks))}") if ct_p99 == ct_p99 and ct_p99 > 0 and ct_cpu > 0 else "cyclictest not run"
+        row(f"`bench_run` `BM_WakeUpLateness/hz:{hz}/spin:0`",
+            f"a {hz} Hz run for 10 s, alone and beside cyclictest at the same interval, with the hold of the wake-up latency and without",
+            figure, anchor, goal)
 
 
 def memory_rows(run):
@@ -142,6 +163,16 @@ def memory_rows(run):
         row(f"`bench_run` `{name}`", "a logged 20 kHz run: every step a row of the IO log",
             f"rows {spread(r('rows'), '', 0)} of steps {spread(r('steps'), '', 0)}, lost {spread(r('lost_rows'), '', 0)}; "
             f"RSS growth during the run {spread(r('rss_growth_kB'), ' kB', 0)}", "—", "no row lost; memory flat")
+    name = next((n for n in run.runs if n.startswith("BM_LoggedRunsMemory")), None)
+    if name:
+        r = lambda key: run.values(name, key)
+        growth = med(r("rss_growth_kB"))
+        row(f"`bench_run` `BM_LoggedRunsMemory`",
+            f"{med(r('runs')):,.0f} short logged 20 kHz runs in one process, one after another",
+            f"RSS after them {spread(r('rss_after_kB'), ' kB', 0)}: {growth:+,.0f} kB; rows lost {spread(r('lost_rows'), '', 0)}",
+            f"RSS before them (after one run without the log) {spread(r('rss_before_kB'), ' kB', 0)}; a fresh runner "
+            f"{spread(r('rss_fresh_kB'), ' kB', 0)}; during a run up to {spread(r('rss_peak_kB'), ' kB', 0)}",
+            f"within 1 MB: {verdict(abs(growth) <= 1024)}")
 
 
 def trend_rows(run):

@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -341,41 +345,108 @@ struct CyclictestResult {
     long long LateByAPeriod = 0; // wake-ups late by more than the interval
 };
 
+// One thread's CPU time in seconds, from its /proc/.../task/TID/schedstat
+// (nanoseconds on a CPU), or its stat's clock ticks where the kernel keeps
+// no schedstat; negative when neither can be read.
+double taskCpuSeconds(const std::filesystem::path& task)
+{
+    std::ifstream schedstat(task / "schedstat");
+    long long ns = 0;
+    if (schedstat >> ns)
+        return static_cast<double>(ns) * 1e-9;
+    std::ifstream stat(task / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto paren = text.rfind(')');
+    if (paren == std::string::npos)
+        return -1.0;
+    // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+    std::istringstream rest(text.substr(paren + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int f = 3; f <= 15 && rest >> field; ++f) {
+        if (f == 14)
+            utime = std::atoll(field.c_str());
+        if (f == 15)
+            stime = std::atoll(field.c_str());
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time of a process's threads but its first (cyclictest's
+// measuring threads); negative when the process is not there.
+double workerCpuSeconds(pid_t pid)
+{
+    std::error_code ec;
+    double total = 0.0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        if (task.path().filename() == std::to_string(pid))
+            continue;
+        if (const double cpu = taskCpuSeconds(task.path()); cpu >= 0) {
+            total += cpu;
+            any = true;
+        }
+    }
+    return any ? total : -1.0;
+}
+
 // cyclictest (rt-tests) at the run's interval and priority, started before
 // the run and read after it, so both measure the same seconds of the same
 // machine. Its histogram has 1 us bins like ours; the percentile is the
-// upper edge of its bin, as ours is.
+// upper edge of its bin, as ours is. It holds /dev/cpu_dma_latency at 0
+// for as long as it runs unless told --laptop, which leaves it alone.
 class Cyclictest {
 public:
-    Cyclictest(int hz, double runFor, bool realTime)
+    Cyclictest(int hz, double runFor, bool realTime, bool holdLatency)
     {
         if (!onPath("cyclictest"))
             return;
         m_intervalUs = 1'000'000 / hz;
         const int durationS = std::max(1, static_cast<int>(runFor + 0.5));
-        const std::string command = "cyclictest -m -q -p " + std::to_string(realTime ? 80 : 0) + " -i " +
-                                    std::to_string(m_intervalUs) + " -D " + std::to_string(durationS) + " -h " +
-                                    std::to_string(HistogramUs) + " 2>/dev/null";
-        m_pipe = ::popen(command.c_str(), "r");
+        std::vector<std::string> args = {"cyclictest", "-m", "-q", "-p", std::to_string(realTime ? 80 : 0),
+                                         "-i", std::to_string(m_intervalUs), "-D", std::to_string(durationS),
+                                         "-h", std::to_string(HistogramUs)};
+        if (!holdLatency)
+            args.push_back("--laptop");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_pid, "cyclictest", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            m_pid = -1;
+            return;
+        }
+        m_output = ::fdopen(out[0], "r");
     }
     Cyclictest(const Cyclictest&) = delete;
     Cyclictest& operator=(const Cyclictest&) = delete;
-    ~Cyclictest()
-    {
-        if (m_pipe)
-            ::pclose(m_pipe);
-    }
+    ~Cyclictest() { finish(); }
+
+    // Its measuring thread's CPU time so far (negative if it is not running).
+    double threadCpuSeconds() const { return m_pid > 0 ? workerCpuSeconds(m_pid) : -1.0; }
 
     // Waits for cyclictest to end and reads its histogram.
     CyclictestResult finish()
     {
         CyclictestResult result;
-        if (!m_pipe)
+        if (m_pid <= 0)
             return result;
         std::vector<long long> bins(HistogramUs, 0);
         long long total = 0, overflows = 0, maxUs = 0;
         char line[256];
-        while (std::fgets(line, sizeof line, m_pipe)) {
+        while (m_output && std::fgets(line, sizeof line, m_output)) {
             long long a = 0, b = 0;
             if (std::sscanf(line, "%lld %lld", &a, &b) == 2 && a >= 0 && a < HistogramUs)
                 bins[static_cast<std::size_t>(a)] += b;
@@ -384,12 +455,16 @@ public:
             else if (std::sscanf(line, "# Max Latencies: %lld", &a) == 1)
                 maxUs = std::max(maxUs, a);
         }
-        const int status = ::pclose(m_pipe);
-        m_pipe = nullptr;
+        if (m_output)
+            std::fclose(m_output);
+        m_output = nullptr;
+        int status = 0;
+        const bool ended = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_pid = -1;
         for (long long c : bins)
             total += c;
         total += overflows;
-        if (status != 0 || total == 0)
+        if (!ended || total == 0)
             return result;
         const long long want = static_cast<long long>(0.99 * static_cast<double>(total - 1)) + 1;
         long long seen = 0;
@@ -412,33 +487,21 @@ public:
 
 private:
     static constexpr int HistogramUs = 10000;
-    std::FILE* m_pipe = nullptr;
+    pid_t m_pid = -1;
+    std::FILE* m_output = nullptr;
     int m_intervalUs = 0;
 };
 
-// The run thread's CPU time in seconds, from /proc/self/task/*/stat, found by
-// the name it gives itself; negative when it is not there.
+// The run thread's CPU time in seconds, found by the name it gives itself;
+// negative when it is not there.
 double runThreadCpuSeconds()
 {
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
-        if (!std::getline(comm, name) || name != "plexa-run")
-            continue;
-        std::ifstream stat(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
-        std::istringstream rest(text.substr(text.rfind(')') + 2));
-        std::string field;
-        long long utime = 0, stime = 0;
-        for (int f = 3; f <= 15 && rest >> field; ++f) {
-            if (f == 14)
-                utime = std::atoll(field.c_str());
-            if (f == 15)
-                stime = std::atoll(field.c_str());
-        }
-        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        if (std::getline(comm, name) && name == "plexa-run")
+            return taskCpuSeconds(task.path());
     }
     return -1.0;
 }
@@ -453,45 +516,60 @@ double loadAverage()
 
 enum SpinMode { SizedSpin = 0, FixedSpin = 1, NoSpin = 2 };
 
-// A real run and cyclictest at the same interval at the same time, for
-// ZELK_BENCH_LATENESS_SECONDS (10 s): the 99th percentiles of wake-up
-// lateness, the wake-ups late by more than a period (cyclictest skips the
-// periods it missed, the run catches up on every step, so its steps late by
-// a period are shown apart), and what the run thread's precision costs in CPU. spin 0 sizes the spin from the measured
-// wake-ups, 1 spins the fixed 80 us window, 2 does not spin.
+// A real run for ZELK_BENCH_LATENESS_SECONDS (10 s), alone or beside
+// cyclictest at the same interval, with the run's hold of the wake-up
+// latency (/dev/cpu_dma_latency at 0) and without it; beside cyclictest,
+// cyclictest holds it too or leaves it alone (--laptop) alike. Reported:
+// the 99th percentiles of wake-up lateness, the wake-ups late by more than
+// a period (cyclictest skips the periods it missed, the run catches up on
+// every step, so its steps late by a period are shown apart), and what the
+// run thread's precision costs in CPU beside cyclictest's own thread. spin
+// 0 sizes the spin from the measured wake-ups, 1 spins the fixed 80 us
+// window, 2 does not spin.
 void BM_WakeUpLateness(benchmark::State& state)
 {
     const int hz = static_cast<int>(state.range(0));
     const auto mode = static_cast<SpinMode>(state.range(1));
+    const bool beside = state.range(2) != 0;
+    const bool hold = state.range(3) != 0;
     const double runFor = seconds("ZELK_BENCH_LATENESS_SECONDS", 10.0);
     QuietSink sink;
     RunStats stats;
     CyclictestResult ct;
     double cpuPct = -1.0;
+    double ctCpuPct = -1.0;
     const double load = loadAverage();
     for (auto _ : state) {
         RunTuning tuning;
         tuning.SizeSpin = mode == SizedSpin;
+        tuning.HoldWakeLatency = hold;
         if (mode == NoSpin)
             tuning.SpinWindow = std::chrono::nanoseconds(0);
         Runner runner(sink, tuning);
         RunConfig c = benchConfig(hz);
         c.IoUpdateMethod = zelk::RequestOnly;
-        Cyclictest cyclictest(hz, runFor, true);
+        std::optional<Cyclictest> cyclictest;
+        if (beside)
+            cyclictest.emplace(hz, runFor, true, hold);
         startRun(runner, c);
-        // The thread's CPU time over the run after its first moments.
+        // The threads' CPU time over the run after its first moments.
         constexpr double Settle = 0.2;
         std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
         const auto from = std::chrono::steady_clock::now();
         const double cpuFrom = runThreadCpuSeconds();
-        std::this_thread::sleep_for(std::chrono::duration<double>(runFor - Settle));
+        const double ctFrom = cyclictest ? cyclictest->threadCpuSeconds() : -1.0;
+        std::this_thread::sleep_for(std::chrono::duration<double>(runFor - Settle - 0.1));
         const double cpuTo = runThreadCpuSeconds();
+        const double ctTo = cyclictest ? cyclictest->threadCpuSeconds() : -1.0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
         runner.stop();
         stats = runner.lastRunStats();
-        ct = cyclictest.finish();
+        if (cyclictest)
+            ct = cyclictest->finish();
         if (cpuFrom >= 0 && cpuTo >= 0)
             cpuPct = 100.0 * (cpuTo - cpuFrom) / wall;
+        if (ctFrom >= 0 && ctTo >= 0)
+            ctCpuPct = 100.0 * (ctTo - ctFrom) / wall;
     }
     state.counters["p99_us"] = stats.LatenessP99Us;
     state.counters["max_us"] = stats.LatenessMaxUs;
@@ -503,20 +581,22 @@ void BM_WakeUpLateness(benchmark::State& state)
     state.counters["spin_us"] = stats.SpinUs;
     state.counters["cpu_pct"] = cpuPct;
     state.counters["realtime"] = stats.RealTime ? 1 : 0;
+    state.counters["held"] = stats.WakeLatencyHeld ? 1 : 0;
     state.counters["load"] = load;
     if (ct.Ran) {
         state.counters["ct_p99_us"] = ct.P99Us;
         state.counters["ct_max_us"] = ct.MaxUs;
         state.counters["ct_late_by_period"] = static_cast<double>(ct.LateByAPeriod);
-        // The goal is at most 1.5.
+        state.counters["ct_cpu_pct"] = ctCpuPct;
         state.counters["p99_vs_ct"] = ct.P99Us > 0 ? stats.LatenessP99Us / ct.P99Us : 0.0;
-    } else {
-        state.SetLabel("cyclictest not installed: scripts/setup.sh installs rt-tests");
+        state.counters["cpu_vs_ct"] = ctCpuPct > 0 ? cpuPct / ctCpuPct : 0.0;
+    } else if (beside) {
+        state.SetLabel("cyclictest did not run: scripts/setup.sh installs rt-tests");
     }
 }
 BENCHMARK(BM_WakeUpLateness)
-    ->ArgNames({"hz", "spin"})
-    ->ArgsProduct({{1000, 20000}, {SizedSpin, FixedSpin, NoSpin}})
+    ->ArgNames({"hz", "spin", "beside", "hold"})
+    ->ArgsProduct({{1000, 20000}, {SizedSpin, FixedSpin, NoSpin}, {0, 1}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -558,6 +638,58 @@ void BM_LoggedRun20kHz(benchmark::State& state)
     state.counters["overruns"] = static_cast<double>(stats.Overruns);
 }
 BENCHMARK(BM_LoggedRun20kHz)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ZELK_BENCH_LOGGED_RUNS (1,000) short runs of the dense plant at 20 kHz
+// with the IO log on, one after another in one process: the resident
+// memory after them beside where it was before the first (the row ring is
+// made at each start and given back at each stop). "Before" is after one
+// run without the log, which makes what any run keeps (the history's ring,
+// the threads' first pages); its growth from a fresh runner is shown too.
+// The goal: within 1 MB.
+void BM_LoggedRunsMemory(benchmark::State& state)
+{
+    const int runs = static_cast<int>(seconds("ZELK_BENCH_LOGGED_RUNS", 1000));
+    const std::string path = "/tmp/zelk_bench_runs_" + std::to_string(::getpid()) + ".csv";
+    QuietSink sink;
+    long fresh = 0, before = 0, afterFirst = 0, after = 0, peak = 0;
+    std::int64_t lost = 0, steps = 0;
+    for (auto _ : state) {
+        Runner runner(sink);
+        const RunConfig config = benchConfig(20000);
+        fresh = residentKb();
+        startRun(runner, config);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        runner.stop();
+        before = residentKb();
+        for (int k = 0; k < runs; ++k) {
+            if (!runner.enableIoLog(path)) {
+                state.SkipWithError("the IO log cannot be opened");
+                break;
+            }
+            startRun(runner, config);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            peak = std::max(peak, residentKb());
+            runner.stop();
+            runner.disableIoLog();
+            lost += runner.lastRunStats().LostLogRows;
+            steps += runner.lastRunStats().Steps;
+            if (k == 0)
+                afterFirst = residentKb();
+            std::remove(path.c_str());
+        }
+        after = residentKb();
+    }
+    state.counters["runs"] = runs;
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["lost_rows"] = static_cast<double>(lost);
+    state.counters["rss_fresh_kB"] = static_cast<double>(fresh);
+    state.counters["rss_before_kB"] = static_cast<double>(before);
+    state.counters["rss_after_first_kB"] = static_cast<double>(afterFirst);
+    state.counters["rss_peak_kB"] = static_cast<double>(peak);
+    state.counters["rss_after_kB"] = static_cast<double>(after);
+    state.counters["rss_growth_kB"] = static_cast<double>(after - before);
+}
+BENCHMARK(BM_LoggedRunsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "simengine/run/real_time_setup.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <charconv>
@@ -74,6 +76,33 @@ void MemoryLock::release() noexcept
         ::munlockall();
 }
 
+Status WakeLatencyHold::acquire()
+{
+    if (m_fd >= 0)
+        return {};
+    const int fd = ::open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return because(std::string("/dev/cpu_dma_latency: ") + std::strerror(errno));
+    const std::int32_t zero = 0;
+    const ssize_t written = ::write(fd, &zero, sizeof zero);
+    if (written != static_cast<ssize_t>(sizeof zero)) {
+        const std::string why = written < 0 ? std::strerror(errno) : "short write";
+        ::close(fd);
+        return because("/dev/cpu_dma_latency: " + why);
+    }
+    m_fd = fd;
+    return {};
+}
+
+void WakeLatencyHold::release() noexcept
+{
+    if (m_fd < 0)
+        return;
+    // Closing is what ends the hold; there is nothing to flush.
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 Result<std::optional<int>> runCpuFromText(const char* text)
 {
     const std::string_view value = text ? std::string_view(text) : std::string_view();
@@ -111,6 +140,16 @@ void RealTimeSetup::beforeThread(const RealTimeRequest& request)
         m_memory = locked ? "memory locked" : "memory not locked (" + locked.why() + ")";
     }
     m_cpu = runCpuFromText(std::getenv(RunCpuVariable));
+    const char* noHold = std::getenv(NoLatencyHoldVariable);
+    if (!request.HoldWakeLatency) {
+        m_latency = "wake-up latency not held (not asked for)";
+    } else if (noHold && *noHold) {
+        m_latency = std::string("wake-up latency not held (") + NoLatencyHoldVariable + " is set)";
+    } else if (const Status held = m_latencyHold.acquire(); held) {
+        m_latency = "wake-up latency held at 0 us";
+    } else {
+        m_latency = "wake-up latency not held (" + held.why() + ")";
+    }
 }
 
 void RealTimeSetup::onThread(std::thread& thread)
@@ -153,6 +192,7 @@ void RealTimeSetup::onThread(std::thread& thread)
 
 void RealTimeSetup::release() noexcept
 {
+    m_latencyHold.release();
     m_memoryLock.release();
 }
 

@@ -543,6 +543,7 @@ Result<Report> Runner::start(PreparedRun run)
     request.AskRealTime = d.tuning.AskRealTime;
     request.RealTimePriority = d.tuning.RealTimePriority;
     request.LockMemory = d.tuning.LockMemory;
+    request.HoldWakeLatency = d.tuning.HoldWakeLatency;
     d.realTime.beforeThread(request);
     d.history.beginRun(plant.Frequency);
     d.ports.beginRun();
@@ -552,6 +553,7 @@ Result<Report> Runner::start(PreparedRun run)
     d.realTime.onThread(d.runThread);
     d.stats.RunCpu = d.realTime.runCpu();
     d.stats.MemoryLocked = d.realTime.memoryLocked();
+    d.stats.WakeLatencyHeld = d.realTime.wakeLatencyHeld();
     d.stats.RealTime = d.realTime.realTime();
 
     char text[160];

@@ -50,6 +50,7 @@ struct RunTuning {
     bool AskRealTime = true; // SCHED_FIFO when the system grants it
     int RealTimePriority = 80;
     bool LockMemory = true;  // mlockall for the length of the run, when allowed
+    bool HoldWakeLatency = true; // CPUs' wake-up latency at 0 us, when allowed
 };
 
 // What a run did; kept after the run ends until the next start.
@@ -73,6 +74,7 @@ struct RunStats {
                                            // still catching up on the one before is not one)
     double SpinUs = 0.0;                   // the spin before each deadline at the end
     bool MemoryLocked = false;
+    bool WakeLatencyHeld = false;          // /dev/cpu_dma_latency held at 0 for the run
     int RunCpu = -1;                       // the CPU the run thread was pinned to, or -1
 };
 

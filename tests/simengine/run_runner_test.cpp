@@ -318,6 +318,55 @@ TEST(Runner, StartSaysWhereTheRunThreadRunsAndWhetherMemoryIsLocked)
     ::unsetenv("PLEXA_RUN_CPU");
 }
 
+// Whether a file of this process is open on the latency device.
+bool latencyDeviceOpen()
+{
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code link;
+        if (std::filesystem::read_symlink(fd.path(), link) == "/dev/cpu_dma_latency")
+            return true;
+    }
+    return false;
+}
+
+// The wake-up latency is held while a run goes, where the system lets the
+// process open the device, and let go when it stops; the start message
+// says which, and PLEXA_NO_LATENCY_HOLD leaves it alone.
+TEST(Runner, HoldsTheWakeUpLatencyWhileItRuns)
+{
+    const bool allowed = ::access("/dev/cpu_dma_latency", W_OK) == 0;
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "PLEXA_NO_LATENCY_HOLD=1" : "default");
+        if (off)
+            ::setenv("PLEXA_NO_LATENCY_HOLD", "1", 1);
+        else
+            ::unsetenv("PLEXA_NO_LATENCY_HOLD");
+        RecordingSink sink;
+        Runner runner(sink, quietTuning());
+        ASSERT_FALSE(latencyDeviceOpen());
+        ASSERT_TRUE(runtest::start(runner, firstOrderLag(1000, 0.05, 0.0, zelk::Forward), sink));
+        std::this_thread::sleep_for(20ms);
+        const bool openWhileRunning = latencyDeviceOpen();
+        const auto infos = sink.infos();
+        const auto started = std::find_if(infos.begin(), infos.end(),
+                                          [](const std::string& t) { return t.rfind("Run started: ", 0) == 0; });
+        ASSERT_NE(started, infos.end());
+        runtest::post(sink, runner.stop());
+        const RunStats s = runner.lastRunStats();
+        EXPECT_EQ(s.WakeLatencyHeld, allowed && !off);
+        EXPECT_EQ(openWhileRunning, s.WakeLatencyHeld);
+        EXPECT_FALSE(latencyDeviceOpen()) << "stopping lets go of it";
+        const std::string want = s.WakeLatencyHeld ? "; wake-up latency held at 0 us"
+                                 : off             ? "; wake-up latency not held (PLEXA_NO_LATENCY_HOLD is set)"
+                                                   : "; wake-up latency not held (/dev/cpu_dma_latency: ";
+        EXPECT_NE(started->find(want), std::string::npos) << *started;
+        EXPECT_GT(s.Steps, 0) << "the run ran either way";
+        EXPECT_TRUE(sink.criticals().empty());
+    }
+    ::unsetenv("PLEXA_NO_LATENCY_HOLD");
+}
+
 TEST(Runner, RequestOnlyGivesExactlyOneSnapshotPerRequest)
 {
     RecordingSink sink;
