@@ -185,7 +185,8 @@ Status writeEntry(zip_t* z, const Entry& e, const std::filesystem::path& target,
         // whatever the archive claims.
         written += static_cast<zip_uint64_t>(n);
         if (written > e.Size) {
-            result = because("the entry \"" + e.Name + "\" unpacks to more than its stated size");
+            result = because("the zip archive is damaged (the entry \"" + e.Name +
+                             "\" unpacks to more than its stated size)");
             break;
         }
         if (keep)

@@ -139,9 +139,16 @@ TEST_F(FmuTest, LooksAtTheContentNotTheName)
 TEST_F(FmuTest, RefusesUnsafeOrBrokenArchives)
 {
     const std::string good = fmutest::readFile(FmuDir / "lag2.fmu");
-    std::string damaged = good;
-    // A byte inside the library's packed data: the CRC no longer matches.
-    damaged[damaged.find("binaries/linux64/Lag.so") + 200] ^= 0x55;
+    // Bytes inside an entry's packed data changed: whichever way the
+    // unpacking notices (CRC, inflate, size), the archive is damaged.
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    fmutest::writeZip(m_work / "text.zip", {{"modelDescription.xml", MinimalDescription}, {"resources/t.txt", text}});
+    std::string damaged = fmutest::readFile(m_work / "text.zip");
+    const std::size_t data = damaged.find("resources/t.txt") + 40;
+    for (std::size_t i = 0; i < 8; ++i)
+        damaged[data + 50 * i] = static_cast<char>(damaged[data + 50 * i] ^ 0x55);
     // Two incompressible MiB that claim 130 MiB each: a plausible ratio, too much in all.
     std::string noise(1 << 20, '\0');
     std::uint32_t seed = 12345;

@@ -31,17 +31,18 @@ inline void writeZip(const std::filesystem::path& file, const std::vector<ZipEnt
     zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr) << "cannot create " << file;
     for (const ZipEntry& e : entries) {
-        // libzip frees the copy once zip_close has written it.
-        void* copy = std::malloc(e.Content.size() + 1);
-        std::memcpy(copy, e.Content.data(), e.Content.size());
-        zip_source_t* source = zip_source_buffer(z, copy, e.Content.size(), 1);
-        ASSERT_NE(source, nullptr);
-        const zip_int64_t index = e.Name.back() == '/' ? zip_dir_add(z, e.Name.c_str(), ZIP_FL_ENC_UTF_8)
-                                                       : zip_file_add(z, e.Name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0) << zip_strerror(z);
+        zip_int64_t index = -1;
         if (e.Name.back() == '/') {
-            zip_source_free(source);
+            index = zip_dir_add(z, e.Name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else {
+            // libzip frees the copy once zip_close has written it.
+            void* copy = std::malloc(e.Content.size() + 1);
+            std::memcpy(copy, e.Content.data(), e.Content.size());
+            zip_source_t* source = zip_source_buffer(z, copy, e.Content.size(), 1);
+            ASSERT_NE(source, nullptr);
+            index = zip_file_add(z, e.Name.c_str(), source, ZIP_FL_ENC_UTF_8);
         }
+        ASSERT_GE(index, 0) << zip_strerror(z);
         if (e.SymbolicLink) {
             ASSERT_EQ(zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                                        static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16),
