@@ -15,7 +15,6 @@
 namespace zelk {
 namespace {
 
-const QString CellPrefix = QStringLiteral("TF(");
 constexpr int BarStartTwips = 360;
 constexpr int BarDesignEndTwips = 720;
 
@@ -36,6 +35,7 @@ void NumDenomMatrix::buildControls()
         this, {.freqLabel = "Label6", .caution = "Label3", .ok = "OKBtn", .freqPreset = QStringLiteral("10")});
 
     TfEntryFrame = makeFrame(this, "TfEntryFrame", QStringLiteral("TF(0,0)"));
+    m_cells.setFrame(TfEntryFrame);
     m_editor = std::make_unique<TfEditor>(
         TfEntryFrame, m_prompts, TfEditor::BarTwips{BarStartTwips, BarDesignEndTwips},
         [this] { return currentCell(); }, [this] { EnterTFBtn->setEnabled(true); });
@@ -86,13 +86,12 @@ void NumDenomMatrix::connectControls()
 
 void NumDenomMatrix::Activate()
 {
-    TfEntryFrame->setTitle(QStringLiteral("TF(0,0)"));
+    m_cells.restart(); // "TF(0,0)"
     m_settings.ok->setEnabled(false);
     m_editor->SetOrderBtn->setEnabled(false);
     EnterTFBtn->setEnabled(false);
     m_settings.SetInOutValsBtn->setEnabled(true);
     ResetCoefficientEntry();
-    m_cursor.restart();
 }
 
 void NumDenomMatrix::ResetCoefficientEntry()
@@ -105,9 +104,9 @@ void NumDenomMatrix::ResetCoefficientEntry()
 
 TransferFunctionPlant* NumDenomMatrix::currentCell()
 {
-    if (!m_cursor.open(numOutputs(), numInputs()))
+    if (!m_cells.open(numOutputs(), numInputs()))
         return nullptr;
-    return &Plant.Tfs[m_cursor.row][m_cursor.column];
+    return &Plant.Tfs[m_cells.row()][m_cells.column()];
 }
 
 void NumDenomMatrix::DrawPolynomials()
@@ -132,11 +131,8 @@ void NumDenomMatrix::SetInOutVals()
 
     // Counts that no longer hold the position start the entry again at the
     // first cell.
-    if (!m_cursor.open(outputs, inputs)) {
-        m_cursor.restart();
+    if (m_cells.restartUnlessOpen(outputs, inputs))
         ResetCoefficientEntry();
-        TfEntryFrame->setTitle(m_cursor.prompt(CellPrefix));
-    }
     m_editor->SetOrderBtn->setEnabled(true);
 }
 
@@ -169,20 +165,15 @@ void NumDenomMatrix::EnterTf()
     cell->IsDiscrete = m_settings.discrete();
     cell->Frequency = *frequency;
 
-    if (m_cursor.advance(numOutputs(), numInputs())) {
-        m_settings.ok->setEnabled(true);
-        for (QPushButton* button : {EnterTFBtn, m_editor->SetOrderBtn, m_settings.SetInOutValsBtn})
-            button->setEnabled(false);
-        TfEntryFrame->setTitle(QStringLiteral("Complete"));
+    if (m_cells.next(numOutputs(), numInputs(), m_settings.ok,
+                     {EnterTFBtn, m_editor->SetOrderBtn, m_settings.SetInOutValsBtn}))
         return;
-    }
     ResetCoefficientEntry();
     TfEditor& e = *m_editor;
     for (QLineEdit* box : {e.InputNameTxt, e.OutputNameTxt, e.NumTxt, e.DenomTxt})
         box->clear();
     e.OrderNumComboBox->setCurrentIndex(0);
     e.OrderDenomComboBox->setCurrentIndex(0);
-    TfEntryFrame->setTitle(m_cursor.prompt(CellPrefix));
 }
 
 void NumDenomMatrix::Ok()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "abi/records.h"
+#include "plant/matrix_cell_walk.h"
 #include "plant/matrix_settings.h"
 #include "plant/tf_editor.h"
 #include "ui/panel_dialog.h"
@@ -44,7 +45,7 @@ private:
     TransferFunctionPlant* currentCell();
 
     TfMatrixPlant Plant{};
-    GridCursor m_cursor; // CurRow, CurCol; done once every cell is in
+    MatrixCellWalk m_cells{QStringLiteral("TF(")}; // CurRow, CurCol; done once every cell is in
 
     MatrixSettings m_settings; // Label6 over FreqTxt, Label3 the caution, OKBtn
     QGroupBox* TfEntryFrame = nullptr;

@@ -13,7 +13,6 @@
 namespace zelk {
 namespace {
 
-const QString CellPrefix = QStringLiteral("ZPK(");
 
 } // namespace
 
@@ -32,6 +31,7 @@ void ZpkMatrixForm::buildControls()
         this, {.freqLabel = "Label8", .caution = "Label3_1", .ok = "OkBtn", .freqPreset = QString()});
 
     ZPKFrame = makeFrame(this, "ZPKFrame", QStringLiteral("ZPK(0,0)"));
+    m_cells.setFrame(ZPKFrame);
     m_editor = std::make_unique<ZpkEditor>(ZPKFrame, m_prompts, QStringLiteral("1"), [this] { return currentCell(); });
     ZpkEditor& e = *m_editor;
     AddZPKBtn = makeButton(ZPKFrame, "AddZPKBtn", QStringLiteral("Add ZPK"));
@@ -83,8 +83,7 @@ void ZpkMatrixForm::connectControls()
 
 void ZpkMatrixForm::Activate()
 {
-    m_cursor.restart();
-    ZPKFrame->setTitle(m_cursor.prompt(CellPrefix));
+    m_cells.restart();
     for (QPushButton* button : {m_settings.ok, m_editor->AddPoleBtn, m_editor->AddZeroBtn, AddZPKBtn})
         button->setEnabled(false);
     m_editor->restartLists();
@@ -92,9 +91,9 @@ void ZpkMatrixForm::Activate()
 
 ZpkPlant* ZpkMatrixForm::currentCell()
 {
-    if (!m_cursor.open(numOutputs(), numInputs()))
+    if (!m_cells.open(numOutputs(), numInputs()))
         return nullptr;
-    return &Plant.Zpks[m_cursor.row][m_cursor.column];
+    return &Plant.Zpks[m_cells.row()][m_cells.column()];
 }
 
 void ZpkMatrixForm::SetInOutVals()
@@ -110,11 +109,9 @@ void ZpkMatrixForm::SetInOutVals()
 
     // Counts that no longer hold the position, or a matrix already complete,
     // start the entry again at the first cell.
-    if (!m_cursor.open(outputs, inputs)) {
-        m_cursor.restart();
+    if (m_cells.restartUnlessOpen(outputs, inputs)) {
         m_editor->restartLists();
         m_settings.ok->setEnabled(false);
-        ZPKFrame->setTitle(m_cursor.prompt(CellPrefix));
     }
     AddZPKBtn->setEnabled(true);
     m_editor->openAdding();
@@ -128,14 +125,9 @@ void ZpkMatrixForm::AddZpk()
     if (!m_editor->store(*cell, textToInt(m_settings.FreqTxt->text()), m_settings.discrete(), NameForm::Terminated))
         return;
 
-    if (m_cursor.advance(numOutputs(), numInputs())) {
-        m_settings.ok->setEnabled(true);
-        for (QPushButton* button : {AddZPKBtn, m_editor->AddPoleBtn, m_editor->AddZeroBtn})
-            button->setEnabled(false);
-        ZPKFrame->setTitle(QStringLiteral("Complete"));
-    } else {
+    if (!m_cells.next(numOutputs(), numInputs(), m_settings.ok,
+                      {AddZPKBtn, m_editor->AddPoleBtn, m_editor->AddZeroBtn}))
         PrepareNextCell();
-    }
 }
 
 // Add Pole and Add Zero keep their state: one disabled by a twelfth entry
@@ -149,7 +141,6 @@ void ZpkMatrixForm::PrepareNextCell()
     for (QLineEdit* box : {e.RealPoleTxt, e.ComplexPoleTxt, e.RealZeroTxt, e.ComplexZeroTxt})
         box->setText(QStringLiteral("0"));
     e.GainTxt->setText(QStringLiteral("1"));
-    ZPKFrame->setTitle(m_cursor.prompt(CellPrefix));
 }
 
 void ZpkMatrixForm::Ok()

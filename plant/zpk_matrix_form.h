@@ -9,6 +9,7 @@
 #pragma once
 
 #include "abi/records.h"
+#include "plant/matrix_cell_walk.h"
 #include "plant/matrix_settings.h"
 #include "ui/panel_dialog.h"
 #include "plant/zpk_editor.h"
@@ -42,7 +43,7 @@ private:
     ZpkPlant* currentCell();
 
     ZpkMatrixPlant Plant{};
-    GridCursor m_cursor; // done once every cell is in
+    MatrixCellWalk m_cells{QStringLiteral("ZPK(")}; // CurRow, CurCol; done once every cell is in
 
     MatrixSettings m_settings; // Label8 over FreqTxt, Label3_1 the caution, OkBtn
     QGroupBox* ZPKFrame = nullptr;
