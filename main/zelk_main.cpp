@@ -515,19 +515,7 @@ void ZelkMain::onAddPort()
     const PseudoPortForm& form = showForm(m_pseudoPortForm);
     if (!form.GetSuccess())
         return;
-    PseudoPortSpec port{};
-    port.Name = form.GetName();
-    port.PhyPortName = form.GetPhyPortName();
-    port.IsBinary = form.GetIsBinary() ? 1 : 0;
-    port.IsInput = form.GetIsInput() ? 1 : 0;
-    // Only the pair of the port's kind is filled; the other stays zero.
-    if (port.IsBinary) {
-        port.BinaryMax = form.GetBinaryMax();
-        port.BinaryMin = form.GetBinaryMin();
-    } else {
-        port.AnalogMax = form.GetAnalogMax();
-        port.AnalogMin = form.GetAnalogMin();
-    }
+    PseudoPortSpec port = form.GetPort();
     if (m_engine.CallAddPort(&port))
         UpdatePseudoPortList();
     else

@@ -82,27 +82,40 @@ void PseudoPortForm::onOk()
         if (!highBit || !lowBit)
             return m_prompts.showError(InvalidNumberEntry);
         storeEntry();
-        m_binaryMax = *highBit;
-        m_binaryMin = *lowBit;
+        Port.BinaryMax = *highBit;
+        Port.BinaryMin = *lowBit;
     } else {
         const auto maxVoltage = textToFloat(MaxTxt->text());
         const auto minVoltage = textToFloat(MinTxt->text());
         if (!maxVoltage || !minVoltage)
             return m_prompts.showError(InvalidNumberEntry);
         storeEntry();
-        m_analogMax = *maxVoltage;
-        m_analogMin = *minVoltage;
+        Port.AnalogMax = *maxVoltage;
+        Port.AnalogMin = *minVoltage;
     }
     done(Accepted);
+}
+
+PseudoPortSpec PseudoPortForm::GetPort() const
+{
+    PseudoPortSpec port = Port;
+    if (port.IsBinary) {
+        port.AnalogMax = 0;
+        port.AnalogMin = 0;
+    } else {
+        port.BinaryMax = 0;
+        port.BinaryMin = 0;
+    }
+    return port;
 }
 
 // What every OK stores; the range pair depends on the kind of port.
 void PseudoPortForm::storeEntry()
 {
-    m_name = toFixedName(PortNameTxt->text(), NameForm::Terminated);
-    m_phyPortName = toFixedName(PhyPortTxt->text(), NameForm::Terminated);
-    m_isBinary = IsDigitalChk->isChecked() ? 1 : 0;
-    m_isInput = IsInputChk->isChecked() ? 1 : 0;
+    Port.Name = toFixedName(PortNameTxt->text(), NameForm::Terminated);
+    Port.PhyPortName = toFixedName(PhyPortTxt->text(), NameForm::Terminated);
+    Port.IsBinary = IsDigitalChk->isChecked() ? 1 : 0;
+    Port.IsInput = IsInputChk->isChecked() ? 1 : 0;
 }
 
 } // namespace zelk

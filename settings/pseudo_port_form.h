@@ -1,7 +1,7 @@
 // PseudoPortForm: collects one pseudo port (its name, the physical port it
-// is tied to, digital or analog, input or output, and its range) and hands
-// the values out through its getters. It never calls the engine; the main
-// window builds the record from the getters and adds the port.
+// is tied to, digital or analog, input or output, and its range) in its
+// record and hands it out. It never calls the engine; the main window adds
+// the port it hands out.
 //
 // Created once and then only hidden and shown again, so the texts and the
 // stored values persist between showings.
@@ -24,15 +24,18 @@ class PseudoPortForm : public PanelDialog {
 public:
     PseudoPortForm(IEngine& engine, IPrompts& prompts, QWidget* owner);
 
-    // Both names with a terminator: up to 8 characters, a NUL, spaces.
-    FixedName GetName() const { return m_name; }
-    FixedName GetPhyPortName() const { return m_phyPortName; }
-    std::uint8_t GetIsBinary() const { return m_isBinary; }
-    std::uint8_t GetIsInput() const { return m_isInput; }
-    std::int32_t GetBinaryMax() const { return m_binaryMax; }
-    std::int32_t GetBinaryMin() const { return m_binaryMin; }
-    float GetAnalogMax() const { return m_analogMax; }
-    float GetAnalogMin() const { return m_analogMin; }
+    // The port as the engine takes it: only the range pair of its kind, the
+    // other pair zero. Both names with a terminator: up to 8 characters, a
+    // NUL, spaces.
+    PseudoPortSpec GetPort() const;
+    FixedName GetName() const { return Port.Name; }
+    FixedName GetPhyPortName() const { return Port.PhyPortName; }
+    std::uint8_t GetIsBinary() const { return Port.IsBinary; }
+    std::uint8_t GetIsInput() const { return Port.IsInput; }
+    std::int32_t GetBinaryMax() const { return Port.BinaryMax; }
+    std::int32_t GetBinaryMin() const { return Port.BinaryMin; }
+    float GetAnalogMax() const { return Port.AnalogMax; }
+    float GetAnalogMin() const { return Port.AnalogMin; }
 
 private:
     void buildControls();
@@ -42,14 +45,9 @@ private:
     void storeEntry();
     void showRangeCaptions();
 
-    FixedName m_name{};
-    FixedName m_phyPortName{};
-    std::uint8_t m_isBinary = 0;
-    std::uint8_t m_isInput = 0;
-    std::int32_t m_binaryMax = 0;
-    std::int32_t m_binaryMin = 0;
-    float m_analogMax = 0.0f;
-    float m_analogMin = 0.0f;
+    // Every value as last stored: the pair of the other kind stays from an
+    // earlier showing.
+    PseudoPortSpec Port{};
 
     QLabel* PortName = nullptr;
     QLineEdit* PortNameTxt = nullptr;
