@@ -383,7 +383,7 @@ void NonlinearForm::Ok()
     }
     Plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
     Plant.Frequency = *frequency;
-    finishOk(m_engine.CallSetPlantNonlinear(&Plant), QStringLiteral("Error Setting Plant"));
+    finishOk(m_engine.CallSetPlantNonlinear(&Plant), Refusal::byEngine(QStringLiteral("Error Setting Plant")));
 }
 
 } // namespace zelk

@@ -116,7 +116,7 @@ void NumDenomForm::Ok()
     }
     m_editor->writeNames(m_plant, NameForm::Bare);
     m_plant.Frequency = *frequency;
-    finishOk(m_engine.CallSetPlantTF(&m_plant), QStringLiteral("Failed To Set Plant"));
+    finishOk(m_engine.CallSetPlantTF(&m_plant), Refusal::byEngine(QStringLiteral("Failed To Set Plant")));
 }
 
 } // namespace zelk

@@ -178,7 +178,7 @@ void NumDenomMatrix::EnterTf()
 
 void NumDenomMatrix::Ok()
 {
-    finishOk(m_engine.CallSetPlantTFMatrix(&Plant), QStringLiteral("Error Setting Plant"));
+    finishOk(m_engine.CallSetPlantTFMatrix(&Plant), Refusal::byEngine(QStringLiteral("Error Setting Plant")));
 }
 
 } // namespace zelk

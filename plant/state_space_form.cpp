@@ -237,7 +237,7 @@ void StateSpaceForm::Ok()
     }
     m_plant.IsDiscrete = DiscreteChk->isChecked() ? 1 : 0;
     m_plant.Frequency = *frequency;
-    finishOk(m_engine.CallSetPlantStateSpace(&m_plant), QString());
+    finishOk(m_engine.CallSetPlantStateSpace(&m_plant), Refusal::unreported());
 }
 
 } // namespace zelk

@@ -98,7 +98,7 @@ void ZPKForm::Ok()
 {
     if (!m_editor->store(m_plant, textToInt(FreqTxt->text()), DiscreteChk->isChecked() ? 1 : 0, NameForm::Bare))
         return;
-    finishOk(m_engine.CallSetPlantZPK(&m_plant), QStringLiteral("Error Setting Plant"));
+    finishOk(m_engine.CallSetPlantZPK(&m_plant), Refusal::byEngine(QStringLiteral("Error Setting Plant")));
 }
 
 } // namespace zelk

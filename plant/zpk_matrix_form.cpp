@@ -154,7 +154,7 @@ void ZpkMatrixForm::Ok()
     Plant.IsDiscrete = m_settings.discrete();
     Plant.Frequency = *frequency;
     m_prompts.showNotice(intToText(Plant.Frequency));
-    finishOk(m_engine.CallSetPlantZPKMatrix(&Plant), QStringLiteral("Failed to Set Plant"));
+    finishOk(m_engine.CallSetPlantZPKMatrix(&Plant), Refusal::byEngine(QStringLiteral("Failed to Set Plant")));
 }
 
 } // namespace zelk

@@ -114,7 +114,7 @@ void InitialCondForm::EnterValue()
 void InitialCondForm::Ok()
 {
     finishOk(m_engine.CallSetInitialConditions(InitialConditions),
-             QStringLiteral("Failure setting initial conditions"));
+             Refusal::byEngine(QStringLiteral("Failure setting initial conditions")));
 }
 
 } // namespace zelk

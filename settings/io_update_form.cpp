@@ -33,9 +33,9 @@ void IOUpdateForm::Ok()
         return;
     }
     // With no option selected the engine gets push-all.
-    if (m_engine.CallSetIOUpdateMethod(chosenCode(PushAll), *period) == 0)
-        m_prompts.showRefusal(QStringLiteral("Error Setting IO Update Method"));
-    done(Accepted);
+    // This dialog reports no outcome: refused or not, the showing ends accepted.
+    finishOk(m_engine.CallSetIOUpdateMethod(chosenCode(PushAll), *period),
+             Refusal::shownThenAccepted(QStringLiteral("Error Setting IO Update Method")));
 }
 
 } // namespace zelk

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -55,16 +54,7 @@ void SchedulePortForm::Activate()
     forgetSuccess();
     PhysicalPortInfo info{};
     if (m_engine.CallGetPhysicalPortInfo(&info) == 0) {
-        // Ending the showing from inside the show would leave exec() waiting
-        // for a dialog that is already hidden, so it ends once shown.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_prompts.showRefusal(QStringLiteral("Error retrieving Physical Ports"));
-                if (isVisible())
-                    done(Rejected);
-            },
-            Qt::QueuedConnection);
+        refuse(Refusal::byEngine(QStringLiteral("Error retrieving Physical Ports")));
         return;
     }
     PhyPortComboBox->clear();
@@ -80,7 +70,7 @@ void SchedulePortForm::Ok()
         return;
     }
     if (*period < MinPeriodMs) {
-        m_prompts.showNotice(QStringLiteral("Min Period = 25"));
+        refuse(Refusal::ofEntry(QStringLiteral("Min Period = 25"), BoxStyle::Notice));
         return;
     }
     // The item text holds the name's bytes as Latin-1, so this gives back
@@ -88,7 +78,7 @@ void SchedulePortForm::Ok()
     const QByteArray name =
         PhyPortComboBox->currentIndex() < 0 ? QByteArray() : PhyPortComboBox->currentText().toLatin1();
     finishOk(m_engine.CallSchedulePortActivity(name.constData(), *period),
-             QStringLiteral("Error setting prot activity"));
+             Refusal::byEngine(QStringLiteral("Error setting prot activity")));
 }
 
 } // namespace zelk

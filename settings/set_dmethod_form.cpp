@@ -20,9 +20,9 @@ SetDMethodForm::SetDMethodForm(IEngine& engine, IPrompts& prompts, QWidget* owne
 void SetDMethodForm::Ok()
 {
     // With no option selected the engine gets the bilinear method.
-    if (m_engine.CallSetDiscretizationMethod(chosenCode(Bilinear)) == 0)
-        m_prompts.showRefusal(QStringLiteral("Error Setting Discretization Method"));
-    done(Accepted);
+    // This dialog reports no outcome: refused or not, the showing ends accepted.
+    finishOk(m_engine.CallSetDiscretizationMethod(chosenCode(Bilinear)),
+             Refusal::shownThenAccepted(QStringLiteral("Error Setting Discretization Method")));
 }
 
 } // namespace zelk

@@ -40,11 +40,39 @@ void PanelDialog::done(int result)
     QDialog::done(result);
 }
 
-void PanelDialog::finishOk(unsigned char result, const QString& refusal)
+void PanelDialog::refuse(const Refusal& refusal)
 {
-    if (result == 0 && !refusal.isEmpty())
-        m_prompts.showRefusal(refusal);
-    done(result != 0 ? Accepted : Rejected);
+    const auto report = [this, refusal](bool queued) {
+        switch (refusal.box) {
+        case Refusal::Box::None: break;
+        case Refusal::Box::EngineRefused: m_prompts.showRefusal(refusal.text); break;
+        case Refusal::Box::Entry: m_prompts.showError(refusal.text); break;
+        case Refusal::Box::EntryNotice: m_prompts.showNotice(refusal.text); break;
+        }
+        // A queued ending finds the showing over already when the box took
+        // long enough for the user to close the dialog.
+        if (queued && !isVisible())
+            return;
+        if (refusal.then == Refusal::Then::EndsAccepted)
+            done(Accepted);
+        else if (refusal.then == Refusal::Then::EndsRefused)
+            done(Rejected);
+    };
+    if (!m_activating) {
+        report(false);
+        return;
+    }
+    // Ending the showing from inside the show would leave exec() waiting
+    // for a dialog that is already hidden, so it ends once shown.
+    QMetaObject::invokeMethod(this, [report] { report(true); }, Qt::QueuedConnection);
+}
+
+void PanelDialog::finishOk(unsigned char result, const Refusal& refusal)
+{
+    if (result != 0)
+        done(Accepted);
+    else
+        refuse(refusal);
 }
 
 QHBoxLayout* PanelDialog::okCancelRow(QPushButton*& ok, const char* okName, QPushButton*& cancel)
@@ -61,7 +89,9 @@ QHBoxLayout* PanelDialog::okCancelRow(QPushButton*& ok, const char* okName, QPus
 void PanelDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
+        m_activating = true;
         Activate();
+        m_activating = false;
         // Before the window maps, which is when a task bar reads its type.
         if (m_kind.taskBar == TaskBar::Listed)
             setNormalWindowType(*this);

@@ -73,10 +73,43 @@ protected:
     virtual void Activate() {}
     void forgetSuccess() { m_success = false; }
 
+    // The one way a dialog reports a refusal, as the engine's Status is its
+    // one: what box says so, and what becomes of the showing.
+    struct Refusal {
+        enum class Box {
+            None,          // the dialog says nothing
+            EngineRefused, // an error box that also shows the engine's reason
+            Entry,         // an error box about what was entered
+            EntryNotice,   // a plain notice about what was entered
+        };
+        enum class Then { StaysOpen, EndsRefused, EndsAccepted };
+        Box box = Box::None;
+        QString text;
+        Then then = Then::EndsRefused;
+
+        // The engine said no: its box, and the showing ends refused.
+        static Refusal byEngine(const QString& text) { return {Box::EngineRefused, text, Then::EndsRefused}; }
+        // The engine said no, the dialog says nothing, the showing ends refused.
+        static Refusal unreported() { return {Box::None, {}, Then::EndsRefused}; }
+        // The engine's no is shown, yet the dialog reports no outcome: the
+        // showing ends as accepted all the same.
+        static Refusal shownThenAccepted(const QString& text)
+        {
+            return {Box::EngineRefused, text, Then::EndsAccepted};
+        }
+        // What was entered cannot be taken: a box, the dialog stays open.
+        static Refusal ofEntry(const QString& text, BoxStyle style = BoxStyle::Error)
+        {
+            return {style == BoxStyle::Error ? Box::Entry : Box::EntryNotice, text, Then::StaysOpen};
+        }
+    };
+
+    // Shows the refusal's box, then ends the showing as it says. From
+    // Activate, before the showing is under way, the ending waits until it is.
+    void refuse(const Refusal& refusal);
     // The engine's answer ends the showing: accepted when nonzero, else
-    // `refusal` is shown with the engine's reason (nothing when it is
-    // empty) and the showing ends as refused.
-    void finishOk(unsigned char result, const QString& refusal);
+    // refused as `refusal` says.
+    void finishOk(unsigned char result, const Refusal& refusal);
 
     // OK at the left and Cancel at the right; Cancel ends the showing.
     QHBoxLayout* okCancelRow(QPushButton*& ok, const char* okName, QPushButton*& cancel);
@@ -90,6 +123,7 @@ protected:
 private:
     DialogKind m_kind;
     bool m_success = false;
+    bool m_activating = false;
 };
 
 } // namespace zelk
