@@ -249,11 +249,39 @@ TEST_F(FmuPlantRoutines, RefusesBadInputAndKeepsThePlant)
             }
         fmutest::writeZip(m_dir / "five.fmu", entries);
     }
+    {
+        // The lag's binary behind a description of 13 states.
+        auto entries = fmutest::readZip(FmuDir / "lag2.fmu");
+        for (auto& e : entries)
+            if (e.Name == "modelDescription.xml") {
+                std::string vars = "<ModelVariables><ScalarVariable name=\"u\" valueReference=\"1\" causality=\"input\"><Real/></ScalarVariable>"
+                                   "<ScalarVariable name=\"y\" valueReference=\"2\" causality=\"output\"><Real/></ScalarVariable>";
+                std::string derivatives = "<Derivatives>";
+                for (int i = 0; i < 13; ++i) {
+                    vars += "<ScalarVariable name=\"x" + std::to_string(i) + "\" valueReference=\"" + std::to_string(3 + i) +
+                            "\"><Real/></ScalarVariable>";
+                }
+                for (int i = 0; i < 13; ++i) {
+                    vars += "<ScalarVariable name=\"d" + std::to_string(i) + "\" valueReference=\"" + std::to_string(16 + i) +
+                            "\"><Real derivative=\"" + std::to_string(3 + i) + "\"/></ScalarVariable>";
+                    derivatives += "<Unknown index=\"" + std::to_string(16 + i) + "\"/>";
+                }
+                const auto from = e.Content.find("<ModelVariables>");
+                const auto to = e.Content.find("</fmiModelDescription>");
+                e.Content.replace(from, to - from,
+                                  vars + "</ModelVariables><ModelStructure>" + derivatives +
+                                      "</Derivatives></ModelStructure>");
+            }
+        fmutest::writeZip(m_dir / "thirteen.fmu", entries);
+    }
     struct Case {
         const char* Row;
         fs::path File;
         std::string Why;
     } cases[] = {
+        {"more states than model exchange steps",
+         plantFile("s.txt", "fmu \"" + (m_dir / "thirteen.fmu").string() + "\"\ninterface model-exchange\n"),
+         "it has 13 continuous states; model exchange steps at most 12"},
         {"no binary for a zip that is empty", m_dir / "empty.fmu", "it holds no modelDescription.xml"},
         {"not a parameter", plantFile("a.txt", "fmu \"" + lag + "\"\nparameter \"y\" 1\n"),
          "the FMU " + lag + ": line 4: \"y\" is not a parameter of the FMU"},
