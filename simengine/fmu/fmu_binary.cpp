@@ -37,7 +37,7 @@ constexpr std::string_view Fmi3CoSimulation[] = {"fmi3InstantiateCoSimulation", 
 
 const char* interfaceName(FmuInterface i) noexcept
 {
-    return i == FmuInterface::CoSimulation ? "co-simulation" : "model-exchange";
+    return i == FmuInterface::CoSimulation ? "co-simulation" : "model exchange";
 }
 
 const Interface* offered(const ModelDescription& md, FmuInterface i) noexcept

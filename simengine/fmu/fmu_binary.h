@@ -15,7 +15,7 @@ namespace plexa::fmu {
 
 enum class FmuInterface { CoSimulation, ModelExchange };
 
-const char* interfaceName(FmuInterface i) noexcept; // "co-simulation", "model-exchange"
+const char* interfaceName(FmuInterface i) noexcept; // "co-simulation", "model exchange": for messages
 
 // The interface's description, or nullptr where the FMU does not offer it.
 const Interface* offered(const ModelDescription& md, FmuInterface i) noexcept;

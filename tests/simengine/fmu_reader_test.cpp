@@ -346,7 +346,7 @@ TEST_F(FmuTest, RefusesWhatCannotBeLoadedOrInstantiated)
          {}, "its binary lacks the function fmi2FreeInstance that the co-simulation interface needs"},
         {"interface absent",
          variant("lag3.fmu", "cs_only.fmu", [](auto& e) { fmutest::replaceAll(description(e), "<ModelExchange", "<Ignored"); }),
-         FmuInterface::ModelExchange, "it offers no model-exchange interface"},
+         FmuInterface::ModelExchange, "it offers no model exchange interface"},
         {"scheduled execution only",
          variant("lag3.fmu", "se.fmu", [](auto& e) {
              fmutest::replaceAll(description(e), "<ModelExchange", "<ScheduledExecution");
