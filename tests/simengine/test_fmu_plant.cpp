@@ -389,7 +389,7 @@ TEST_F(FmuPlantRoutines, EventsLogAndTerminateRequestDuringARun)
         port("rate", "AI1", true); // 1 V for the first 2.5 s: x rises by 0.01 a step
         port("x", "AO0", false);
         drainInfo();
-        const Log log = run(1500);
+        const Log log = run(2000);
         const auto info = drainInfo();
         EXPECT_TRUE(contains(info, "FMU states start from the initial conditions")) << joined(info);
         EXPECT_TRUE(contains(info, "FMU message (OK): drop 1")) << joined(info);
@@ -432,7 +432,13 @@ TEST_F(FmuPlantRoutines, AnFmuErrorStopsTheRun)
     drainInfo();
     drainCritical();
     CallStartExecution();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::vector<std::string> failure;
+    for (int i = 0; i < 100 && !contains(failure, "the run stops"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& line : drainCritical())
+            failure.push_back(line);
+    }
+    ASSERT_TRUE(contains(failure, "the run stops")) << joined(failure);
     ASSERT_TRUE(CallLoadPlant((SourceDir / "examples/dc_motor.txt").c_str())) << joined(drainCritical());
     const auto info = drainInfo();
     EXPECT_TRUE(contains(info, "Run stopped at t = ")) << joined(info);
