@@ -7,6 +7,7 @@
 #include "abi/records.h"
 #include "simengine/model/physical_port.h"
 #include "simengine/model/result.h"
+#include "simengine/devices/test_signal.h"
 
 #include <array>
 #include <cstdint>
@@ -70,6 +71,31 @@ public:
     // Inputs written out of their port's range since beginRun, for a device
     // whose inputs are written by others; none for one that makes its own.
     virtual std::optional<std::int64_t> clampedInputs() const noexcept { return std::nullopt; }
+
+    // ---- test signals, for a device whose inputs carry them; guarded by
+    // the engine's lock like the ports.
+    // What input `port` (an index in the table) carries; null when it
+    // carries none.
+    virtual const TestSignal* testSignal(int port) const noexcept
+    {
+        (void)port;
+        return nullptr;
+    }
+    // What it is made with, for a port that carries one.
+    virtual const TestSignal* defaultTestSignal(int port) const noexcept
+    {
+        (void)port;
+        return nullptr;
+    }
+    // `port` carries `signal` (already checked) from the next step of a run
+    // on, a run under way too; a port that carries none is left alone.
+    virtual void setTestSignal(int port, const TestSignal& signal) noexcept
+    {
+        (void)port;
+        (void)signal;
+    }
+    // Every input back to the signal it is made with.
+    virtual void resetTestSignals() noexcept {}
 
 protected:
     explicit Device(std::vector<PhysicalPort> ports) : m_ports(std::move(ports)) {}

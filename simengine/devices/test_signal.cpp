@@ -1,6 +1,7 @@
 #include "simengine/devices/test_signal.h"
 
 #include "simengine/model/number_text.h"
+#include "simengine/model/text_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,32 @@ Status checkRate(const TestSignal& signal, int plantRateHz)
         return {};
     return because("the frequency " + text(signal.Params[1]) + " Hz is over half the plant's rate of " +
                    std::to_string(plantRateHz) + " Hz");
+}
+
+std::string signalLine(std::string_view port, const TestSignal& signal)
+{
+    std::string line = "signal " + quoted(port) + " " + std::string(kindName(signal.Kind));
+    for (int k = 0; k < signal.paramCount(); ++k)
+        line += " " + numberText(signal.Params[std::size_t(k)]);
+    return line + "\n";
+}
+
+Result<TestSignal> parseSignalTokens(const SignalPort& port, const std::vector<std::string>& tokens, int plantRateHz)
+{
+    if (tokens.empty())
+        return because("no kind of signal given");
+    const auto kind = kindNamed(tokens[0]);
+    if (!kind)
+        return because("\"" + tokens[0] + "\" is none of constant, step, ramp, sine, square, counter");
+    std::array<float, TestSignalMaxParams> params{};
+    const int count = int(tokens.size()) - 1;
+    for (int k = 0; k < std::min(count, TestSignalMaxParams); ++k) {
+        const auto value = parseFloat(tokens[std::size_t(k) + 1]);
+        if (!value)
+            return because("\"" + tokens[std::size_t(k) + 1] + "\" is not a finite number");
+        params[std::size_t(k)] = *value;
+    }
+    return makeTestSignal(port, static_cast<std::int32_t>(*kind), params.data(), count, plantRateHz);
 }
 
 std::string_view kindName(TestSignalKind kind) noexcept

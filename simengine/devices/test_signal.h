@@ -53,6 +53,15 @@ Result<TestSignal> makeTestSignal(const SignalPort& port, std::int32_t kind, con
 // The same check of a signal already held, against a new plant's rate.
 Status checkRate(const TestSignal& signal, int plantRateHz);
 
+// A port's signal as the port-map file keeps it, after the port lines:
+//   signal "AI2" step 1 0 2
+// the kind by name, then its parameters in order.
+std::string signalLine(std::string_view port, const TestSignal& signal);
+// The signal of such a line's tokens after the port's name (the kind and
+// its parameters), checked as CallSetTestSignal checks one.
+Result<TestSignal> parseSignalTokens(const SignalPort& port, const std::vector<std::string>& tokens,
+                                     int plantRateHz);
+
 // Kind names as the port-map file writes them: "constant", "step", ...
 std::string_view kindName(TestSignalKind kind) noexcept;
 std::optional<TestSignalKind> kindNamed(std::string_view name) noexcept;

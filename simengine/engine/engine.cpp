@@ -223,6 +223,11 @@ Result<PreparedRun> Engine::prepareRun() const
 {
     if (!m_plant)
         return because("no plant is set");
+    const auto& table = m_device->ports().ports();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (const TestSignal* signal = m_device->testSignal(int(i)))
+            if (Status rate = checkRate(*signal, m_plant->Frequency); !rate)
+                return rate.refusal().under("the test signal of " + table[i].Name);
     return m_runner->prepare(runConfig());
 }
 
@@ -540,6 +545,7 @@ std::uint8_t Engine::CallClearPorts()
     if (!admitted(Routine::CallClearPorts))
         return 0;
     m_ports.clear();
+    m_device->resetTestSignals(); // kept with the mapping
     note("Pseudo ports cleared");
     return 1;
 }
@@ -562,7 +568,7 @@ std::uint8_t Engine::CallSavePorts(const char* fileName)
     int count = 0;
     {
         std::lock_guard lock(m_mutex);
-        text = portFileText(m_ports);
+        text = portFileText(m_ports) + signalLines();
         count = static_cast<int>(m_ports.ports().size());
     }
     std::lock_guard files(m_fileMutex);
@@ -578,7 +584,15 @@ std::uint8_t Engine::CallLoadPorts(const char* fileName)
         auto map = file ? parsePortFile(*file, m_device->ports()) : file.refusal();
         if (!map)
             return refused(map.refusal().under("Cannot load a port mapping from " + path));
+        auto signals = parseSignalLines(*file);
+        if (!signals)
+            return refused(signals.refusal().under("Cannot load a port mapping from " + path));
+        // Both read whole before anything changes. Inputs the file names no
+        // signal for carry the device's own.
         m_ports = std::move(*map);
+        m_device->resetTestSignals();
+        for (const auto& [index, signal] : *signals)
+            m_device->setTestSignal(index, signal);
         note("Port mapping loaded from " + path + " (" +
              plural(static_cast<int>(m_ports.ports().size()), "pseudo port") + ")");
         return std::uint8_t{1};
@@ -728,18 +742,101 @@ std::int32_t Engine::CallFetchIOHistory(zelk::IoSnapshot* rows, std::int32_t max
     return m_runner->fetchHistory(rows, maxRows);
 }
 
-// The device's test signals are fixed for now: nothing carries one that
-// can be read or set through these two.
-std::uint8_t Engine::CallSetTestSignal(const char* /*port*/, std::int32_t /*kind*/, const float* /*params*/,
-                                       std::int32_t /*count*/)
+namespace {
+
+SignalPort signalPort(const PhysicalPort& port)
 {
-    return refused(because("Setting a test signal refused: the device's test signals are fixed"));
+    return {port.IsAnalog, port.MinVoltage, port.MaxVoltage, port.WidthBits};
 }
 
-std::int32_t Engine::CallGetTestSignal(const char* /*port*/, std::int32_t* /*kind*/, float* /*params*/,
-                                       std::int32_t /*maxCount*/)
+} // namespace
+
+int Engine::plantRate() const noexcept
 {
-    return -1;
+    return m_plant ? m_plant->Frequency : 0;
+}
+
+std::optional<int> Engine::signalInput(std::string_view name) const
+{
+    const auto index = m_device->ports().find(name);
+    if (!index || !m_device->testSignal(*index))
+        return std::nullopt;
+    return *index;
+}
+
+std::string Engine::signalLines() const
+{
+    // Only what differs from the device's own signals: a file of today's
+    // signals reads as the files older engines wrote.
+    std::string lines;
+    const auto& table = m_device->ports().ports();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const TestSignal* held = m_device->testSignal(int(i));
+        const TestSignal* made = m_device->defaultTestSignal(int(i));
+        if (held && made && !(*held == *made))
+            lines += signalLine(table[i].Name, *held);
+    }
+    return lines;
+}
+
+Result<std::vector<std::pair<int, TestSignal>>> Engine::parseSignalLines(const TextFile& file) const
+{
+    std::vector<std::pair<int, TestSignal>> signals;
+    for (const TextLine& line : file.Lines) {
+        if (line.Tokens.empty() || line.Tokens[0] != SignalLineWord)
+            continue;
+        const auto fail = [&line](std::string why) {
+            return because(std::move(why)).under("line " + std::to_string(line.Number));
+        };
+        if (line.Tokens.size() < 3)
+            return fail("expected \"signal \"physical port\" <kind> <parameters>\"");
+        const auto index = signalInput(line.Tokens[1]);
+        if (!index)
+            return fail("the device " + std::string(m_device->name()) + " has no input \"" + line.Tokens[1] +
+                        "\" that carries a test signal");
+        const std::vector<std::string> rest(line.Tokens.begin() + 2, line.Tokens.end());
+        auto signal = parseSignalTokens(signalPort(m_device->ports().ports()[std::size_t(*index)]), rest, plantRate());
+        if (!signal)
+            return fail(signal.why());
+        signals.emplace_back(*index, *signal);
+    }
+    return signals;
+}
+
+std::uint8_t Engine::CallSetTestSignal(const char* port, std::int32_t kind, const float* params, std::int32_t count)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string name(trimTrailingSpaces(boundedString(port, MaxPortNameBytes)));
+    const std::string context = "Setting the test signal of " + (name.empty() ? std::string("an input") : name) +
+                                " refused";
+    const auto index = signalInput(name);
+    if (!index)
+        return refused(because("the device " + std::string(m_device->name()) + " has no input \"" + name +
+                               "\" that carries a test signal")
+                           .under(context));
+    auto signal = makeTestSignal(signalPort(m_device->ports().ports()[std::size_t(*index)]), kind, params, count,
+                                 plantRate());
+    if (!signal)
+        return refused(signal.refusal().under(context));
+    m_device->setTestSignal(*index, *signal);
+    std::string line = signalLine(name, *signal);
+    line.pop_back();
+    note("Test signal set: " + line);
+    return 1;
+}
+
+std::int32_t Engine::CallGetTestSignal(const char* port, std::int32_t* kind, float* params, std::int32_t maxCount)
+{
+    std::lock_guard lock(m_mutex);
+    const auto index = signalInput(trimTrailingSpaces(boundedString(port, MaxPortNameBytes)));
+    if (!index || kind == nullptr)
+        return -1;
+    const TestSignal& signal = *m_device->testSignal(*index);
+    *kind = static_cast<std::int32_t>(signal.Kind);
+    const int count = signal.paramCount();
+    for (int k = 0; params != nullptr && k < std::min(count, maxCount); ++k)
+        params[k] = signal.Params[std::size_t(k)];
+    return count;
 }
 
 std::uint8_t Engine::CallWriteCsv(const char* fileName, const char* const* names, const double* times,

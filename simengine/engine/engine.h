@@ -16,6 +16,7 @@
 #include "simengine/model/conversions.h"
 #include "simengine/model/pseudo_port_map.h"
 #include "simengine/model/result.h"
+#include "simengine/model/text_file.h"
 #include "simengine/run/runner.h"
 
 #include <array>
@@ -23,6 +24,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace plexa {
 
@@ -68,6 +72,14 @@ private:
     void resetAll();
     void reportLogStop(MessageKind kind, const Result<bool>& stopped);
     void chooseDevice();
+    // Test signals: the plant's rate they are checked against (0 with no
+    // plant), the index of the input `name` when it carries one, the port
+    // file's signal lines of what differs from the device's own, and those
+    // a loaded file names, each checked.
+    int plantRate() const noexcept;
+    std::optional<int> signalInput(std::string_view name) const;
+    std::string signalLines() const;
+    Result<std::vector<std::pair<int, TestSignal>>> parseSignalLines(const TextFile& file) const;
     void setDevice(std::unique_ptr<Device> device);
 
     mutable std::mutex m_mutex;

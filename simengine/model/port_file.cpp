@@ -38,6 +38,8 @@ Result<PseudoPortMap> parsePortFile(const TextFile& file, const PortTable& devic
     for (std::size_t i = 1; i < file.Lines.size(); ++i) {
         const auto& line = file.Lines[i];
         const auto& tk = line.Tokens;
+        if (!tk.empty() && tk[0] == SignalLineWord)
+            continue; // an input's test signal: the device reads those
         if (tk.size() != 7 || tk[0] != "port")
             return fail(line.Number, "expected \"" + shape + "\"");
         if (tk[1].size() > static_cast<std::size_t>(zelk::NameWidth) ||

@@ -142,6 +142,31 @@ std::string portBytes()
     return std::string(reinterpret_cast<const char*>(&table), sizeof table);
 }
 
+// The pseudo ports and what every input carries, as bytes.
+std::string portAndSignalBytes()
+{
+    std::string bytes = portBytes();
+    for (const char* input : {"AI0", "AI1", "AI2", "AI3", "DI0"}) {
+        std::int32_t kind = -1;
+        float params[zelk::TestSignalMaxParams]{};
+        const std::int32_t count = CallGetTestSignal(input, &kind, params, zelk::TestSignalMaxParams);
+        bytes += std::to_string(count) + ":" + std::to_string(kind) + ":";
+        bytes.append(reinterpret_cast<const char*>(params), sizeof params);
+    }
+    return bytes;
+}
+
+void addPortsAndSignals()
+{
+    addPorts();
+    const float ramp[] = {0.5f, -0.25f, 1, -2};
+    const float step[] = {1, 0, 2};
+    const float bits = 5;
+    ASSERT_TRUE(CallSetTestSignal("AI0", 2, ramp, 4));
+    ASSERT_TRUE(CallSetTestSignal("AI2", 1, step, 3));
+    ASSERT_TRUE(CallSetTestSignal("DI0", 0, &bits, 1));
+}
+
 const GoldenCase cases[] = {
     {"linear_plant.txt",
      [] {
@@ -156,6 +181,7 @@ const GoldenCase cases[] = {
      },
      plantBytes, CallSavePlant, CallLoadPlant, CallClearPlant},
     {"port_map.prt", addPorts, portBytes, CallSavePorts, CallLoadPorts, CallClearPorts},
+    {"port_map_signals.prt", addPortsAndSignals, portAndSignalBytes, CallSavePorts, CallLoadPorts, CallClearPorts},
 };
 
 class Golden : public ::testing::TestWithParam<GoldenCase> {
