@@ -33,7 +33,9 @@ class Runs:
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
                 continue
-            self.runs.setdefault(b.get("run_name", b["name"]), []).append(b)
+            # Fixed iterations and the time kind are part of a run's name; the table goes by the rest.
+            name = re.sub(r"/(iterations:\d+|real_time|manual_time|process_time)", "", b.get("run_name", b["name"]))
+            self.runs.setdefault(name, []).append(b)
 
     def has(self, name):
         return name in self.runs
