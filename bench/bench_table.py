@@ -75,7 +75,7 @@ def row(benchmark, what, figure, anchor, goal):
 
 
 def step_rows(run, dlsim_ns):
-    builds = sorted((n for n in run.runs if n.startswith("BM_StepPlant12x4x12/")), key=len)
+    builds = [n for n in run.runs if n.startswith("BM_StepPlant12x4x12/")]  # widest first, as registered
     goals = {"AVX-512": 16.0, "AVX2+FMA": 20.0}
     for name in builds:
         build = name.split("/", 1)[1]
@@ -229,9 +229,33 @@ def modbus_rows(run):
                 f"at least 0.8 of the bare server: {verdict(ratio >= 0.8)}")
 
 
+def fmu_rows(run):
+    for fmi in (2, 3):
+        for me, kind, bare in ((0, "co-simulation: its DoStep, then its outputs read", "BM_FmuBareDoStep"),
+                               (1, "model exchange by forward Euler: derivatives, time, states, outputs", "BM_FmuBareEulerStep")):
+            name = f"BM_FmuEngineStep/fmi:{fmi}/me:{me}"
+            if not run.has(name):
+                continue
+            step, anchor = run.time_ns(name), run.time_ns(f"{bare}/fmi:{fmi}/outputs:1")
+            row(f"`bench_fmu` `{name}`", f"one step of the Reference FMU VanDerPol (FMI {fmi}.0) as the engine's plant, {kind}",
+                spread(step, " ns"),
+                f"`{bare}/fmi:{fmi}/outputs:1`, the same calls in a bare loop: {spread(anchor, ' ns')} "
+                f"({med(step) / med(anchor):.2f})" if anchor else "—", "—")
+    if run.has("BM_LinearStep2States"):
+        row("`bench_fmu` `BM_LinearStep2States`", "the engine's own linear plant of 2 states (the oscillator linearised)",
+            spread(run.time_ns("BM_LinearStep2States"), " ns"), "—", "—")
+    for fmi in (2, 3):
+        name = f"BM_FmuLoad/{fmi}"
+        if run.has(name):
+            row(f"`bench_fmu` `{name}`", f"loading VanDerPol (FMI {fmi}.0): unpack, read, load, instantiate, linearise, unload",
+                spread([t / 1e6 for t in run.time_ns(name)], " ms", 2), "—", "—")
+
+
 def plain_rows(run, program, what):
     for name in run.runs:
-        row(f"`{program}` `{name}`", what, spread(run.time_ns(name), " ns", 0), "—", "—")
+        ns = run.time_ns(name)
+        scale, unit = (1.0, " ns") if med(ns) < 1e4 else (1e3, " µs") if med(ns) < 1e7 else (1e6, " ms")
+        row(f"`{program}` `{name}`", what, spread([t / scale for t in ns], unit, 0 if scale == 1.0 else 1), "—", "—")
 
 
 def python_rows(text):
@@ -261,6 +285,7 @@ def main():
     trend_rows(load("trend"))
     idle_rows(load("idle_memory"))
     modbus_rows(load("modbus"))
+    fmu_rows(load("fmu"))
     plain_rows(load("store_conversions"), "bench_store_conversions", "a conversion of the largest plants the store takes")
     plain_rows(load("panel"), "bench_panel", "the panel's number text and windows")
     python_rows(text("python.txt"))

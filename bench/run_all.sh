@@ -52,6 +52,7 @@ bench lateness "$bin/bench_run" --benchmark_filter='^BM_WakeUpLateness/.*/spin:0
 bench memory "$bin/bench_run" --benchmark_filter='^BM_LoggedRun'
 bench idle_memory "$bin/bench_idle_memory"
 bench modbus "$bin/bench_modbus"
+[ -x "$bin/bench_fmu" ] && bench fmu taskset -c "$last_cpu" "$bin/bench_fmu" --benchmark_repetitions=3
 bench store_conversions "$bin/bench_store_conversions" --benchmark_repetitions=3
 bench panel "$bin/bench_panel" --benchmark_repetitions=3
 if [ -d "$build/pythonpath" ]; then
