@@ -8,7 +8,7 @@ program (NAME.json), the output of bench/dlsim_step.py (dlsim.txt) and of
 bench/python_bench.py (python.txt). Every figure names the benchmark it
 comes from; a figure with repetitions is given as its median and, in
 brackets, the lowest and highest repetition; each anchor comes from the
-same sitting.
+same sitting. Times are the benchmark thread's CPU time.
 """
 
 import json
@@ -44,8 +44,11 @@ class Runs:
         return [float(r[key]) for r in self.runs.get(name, []) if key in r]
 
     def time_ns(self, name):
+        # The thread's CPU time: what the code costs, without the moments a
+        # busy machine gave its CPU to something else (the same as the
+        # wall time on a quiet one).
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-        return [float(r["real_time"]) * scale[r.get("time_unit", "ns")] for r in self.runs.get(name, [])]
+        return [float(r["cpu_time"]) * scale[r.get("time_unit", "ns")] for r in self.runs.get(name, [])]
 
 
 def spread(values, unit="", digits=1):
