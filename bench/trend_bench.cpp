@@ -70,6 +70,34 @@ void TrendRedraw16x100k(benchmark::State& state)
 }
 BENCHMARK(TrendRedraw16x100k)->Unit(benchmark::kMillisecond);
 
+// The same plot zoomed in: range(0) is the share of the held span in view,
+// in thousandths, ten zoom steps apart, each redraw also panned a little,
+// as a drag does (min/max per column of the zoomed span still).
+void TrendRedrawZoomed16x100k(benchmark::State& state)
+{
+    const auto store = fullStore();
+    zelk::StripChart chart(*store, QStringLiteral("Outputs"));
+    chart.resize(Width, Height);
+    std::vector<int> all;
+    for (int s = 0; s < zelk::MaxTrendSignals; ++s)
+        all.push_back(s);
+    chart.setSignals(all);
+    const double oldest = store->oldestTimeMs();
+    const double held = store->newestTimeMs() - oldest;
+    const double span = held * double(state.range(0)) / 1000.0;
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    double from = oldest + (held - span) / 2;
+    for (auto _ : state) {
+        from += span / 100;
+        if (from + span > oldest + held)
+            from = oldest;
+        chart.setWindow(from, from + span);
+        QPainter painter(&image);
+        chart.paintChart(painter, QRect(0, 0, Width, Height));
+    }
+}
+BENCHMARK(TrendRedrawZoomed16x100k)->Arg(500)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The redraw's first half alone: min/max per column of every signal.
 void TrendDecimate16x100k(benchmark::State& state)
 {

@@ -89,6 +89,7 @@ void ZelkMain::showIoTrend()
 {
     if (!m_ioTrendForm) {
         m_ioTrendForm = new IoTrendForm(m_prompts, this);
+        m_ioTrendForm->setEngine(&m_engine); // writes its CSV export
         m_trendFeed = new TrendFeed(m_engine, *m_ioTrendForm, m_ioTrendForm);
         connect(this, &ZelkMain::ioSnapshotFetched, m_trendFeed, &TrendFeed::onSnapshot);
     }

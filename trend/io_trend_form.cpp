@@ -6,6 +6,7 @@
 #include "engine/number_text.h"
 #include "trend/strip_chart.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -115,6 +118,8 @@ IoTrendForm::IoTrendForm(IPrompts& prompts, QWidget* parent, int capacity)
     buildControls();
     // As big as it likes where the screen has room, else as big as the room.
     resize(QSize(1000, 640).boundedTo(roomForWindow(*this) - QSize(FrameBordersRoom, 0)));
+    setEngine(nullptr);
+    showMarks();
     refreshView();
 }
 
@@ -139,13 +144,21 @@ void IoTrendForm::buildControls()
     CoarseLbl->setAccessibleName(CoarseText);
     CoarseLbl->setVisible(false);
 
+    LiveBtn = makeButton(this, "LiveBtn", QStringLiteral("Live"));
+    LiveBtn->setAccessibleName(QStringLiteral("Live: follow the run again"));
+    LiveBtn->setToolTip(QStringLiteral("Follow the run again after a zoom or a pan"));
+    LiveBtn->setEnabled(false);
+    ExportCsvBtn = makeButton(this, "ExportCsvBtn", QStringLiteral("Export CSV…"));
+    ExportCsvBtn->setAccessibleName(QStringLiteral("Export CSV"));
     auto* bar = new QHBoxLayout;
     bar->addWidget(SpanLbl);
     bar->addWidget(SpanComboBox);
     bar->addSpacing(12);
     bar->addWidget(PauseBtn);
+    bar->addWidget(LiveBtn);
     bar->addWidget(CopyImageBtn);
     bar->addWidget(SaveImageBtn);
+    bar->addWidget(ExportCsvBtn);
     bar->addSpacing(12);
     bar->addWidget(CursorLbl, 1);
     bar->addWidget(CoarseLbl);
@@ -168,9 +181,52 @@ void IoTrendForm::buildControls()
     plots->setRowStretch(0, 1);
     plots->setRowStretch(1, 1);
 
+    // Measuring: the two cursors, their differences, a table of every signal.
+    CursorATxt = makeTextBox(this, "CursorATxt");
+    CursorATxt->setAccessibleName(QStringLiteral("Cursor A time in seconds"));
+    narrowTextBox(CursorATxt, 9);
+    CursorALbl = makeLabel(this, "CursorALbl", QStringLiteral("Cursor A (s)"), CursorATxt);
+    CursorBTxt = makeTextBox(this, "CursorBTxt");
+    CursorBTxt->setAccessibleName(QStringLiteral("Cursor B time in seconds"));
+    narrowTextBox(CursorBTxt, 9);
+    CursorBLbl = makeLabel(this, "CursorBLbl", QStringLiteral("Cursor B (s)"), CursorBTxt);
+    DeltaLbl = makeLabel(this, "DeltaLbl", QString());
+    DeltaLbl->setAccessibleName(QStringLiteral("Difference of the cursors"));
+    DeltaLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CloseBtn = makeButton(this, "CloseBtn", QStringLiteral("Close"));
+    CloseBtn->setAccessibleName(CloseBtn->text());
+    MeasureTable = new QTableWidget(0, 4, this);
+    MeasureTable->setObjectName(QStringLiteral("MeasureTable"));
+    MeasureTable->setAccessibleName(QStringLiteral("Values at the cursors"));
+    MeasureTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Signal"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("B − A")});
+    MeasureTable->verticalHeader()->setVisible(false);
+    MeasureTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MeasureTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    MeasureTable->setMaximumHeight(110);
+    MeasureTable->setCornerButtonEnabled(false);
+    for (QAbstractButton* corner : MeasureTable->findChildren<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Select every value"));
+    auto* measure = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(CursorALbl), static_cast<QWidget*>(CursorATxt),
+                       static_cast<QWidget*>(CursorBLbl), static_cast<QWidget*>(CursorBTxt)})
+        measure->addWidget(w);
+    measure->addSpacing(12);
+    measure->addWidget(DeltaLbl, 1);
+    measure->addWidget(CloseBtn);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(PlotArea, 1);
+    layout->addLayout(measure);
+    layout->addWidget(MeasureTable);
+
+    connect(LiveBtn, &QPushButton::clicked, this, &IoTrendForm::onLive);
+    connect(ExportCsvBtn, &QPushButton::clicked, this, &IoTrendForm::onExportCsv);
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(CursorATxt, &QLineEdit::editingFinished, this, [this] { onMarkEdited(0); });
+    connect(CursorBTxt, &QLineEdit::editingFinished, this, [this] { onMarkEdited(1); });
+    closeOnEscapeAndCtrlW(*this);
 
     connect(SpanComboBox, &QComboBox::currentIndexChanged, this, &IoTrendForm::onSpanChanged);
     connect(PauseBtn, &QPushButton::clicked, this, &IoTrendForm::onPause);
@@ -179,6 +235,11 @@ void IoTrendForm::buildControls()
     for (Plot* plot : {&m_inputs, &m_outputs}) {
         connect(plot->chart, &StripChart::cursorMoved, this, &IoTrendForm::onCursorMoved);
         connect(plot->chart, &StripChart::cursorLeft, this, &IoTrendForm::onCursorLeft);
+        connect(plot->chart, &StripChart::zoomRequested, this, &IoTrendForm::onZoom);
+        connect(plot->chart, &StripChart::panRequested, this, &IoTrendForm::onPan);
+        connect(plot->chart, &StripChart::markRequested, this, &IoTrendForm::onMark);
+        connect(plot->chart, &StripChart::valueZoomRequested, this,
+                [this, plot](double anchor, double factor) { onValueZoom(*plot, anchor, factor); });
         connect(plot->autoScale, &QCheckBox::toggled, this, [this, plot] { onAutoScale(*plot); });
         connect(plot->minTxt, &QLineEdit::editingFinished, this, [this, plot] { onScaleEdited(*plot); });
         connect(plot->maxTxt, &QLineEdit::editingFinished, this, [this, plot] { onScaleEdited(*plot); });
@@ -314,6 +375,10 @@ void IoTrendForm::refreshView()
         from = oldest;
         to = std::max(to, from + 1000.0);
     }
+    if (m_view) {
+        from = m_view->first;
+        to = m_view->second;
+    }
     m_inputs.chart->setWindow(from, to);
     m_outputs.chart->setWindow(from, to);
     updateReadout();
@@ -439,6 +504,191 @@ void IoTrendForm::onSaveImage()
     }
     if (!reason.isEmpty())
         m_prompts.showError(QStringLiteral("Could not save the image to %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// ---- measuring ----------------------------------------------------------------
+
+void IoTrendForm::setEngine(IEngine* engine)
+{
+    m_engine = engine;
+    const bool can = engine && engine->hasCsvWriter();
+    ExportCsvBtn->setEnabled(can);
+    const QString why = can ? QStringLiteral("Write the signals shown, over the span in view, to a CSV file")
+                            : QStringLiteral("Export CSV is off: the engine cannot write CSV files");
+    ExportCsvBtn->setToolTip(why);
+    ExportCsvBtn->setAccessibleDescription(why);
+}
+
+std::pair<double, double> IoTrendForm::shownWindow() const
+{
+    return {m_outputs.chart->fromMs(), m_outputs.chart->toMs()};
+}
+
+void IoTrendForm::setView(double fromMs, double toMs)
+{
+    // No narrower than a millisecond: finer than any row.
+    constexpr double Narrowest = 1.0;
+    if (toMs - fromMs < Narrowest) {
+        const double middle = (fromMs + toMs) / 2;
+        fromMs = middle - Narrowest / 2;
+        toMs = middle + Narrowest / 2;
+    }
+    m_view = std::make_pair(fromMs, toMs);
+    LiveBtn->setEnabled(true);
+    refreshView();
+}
+
+void IoTrendForm::onZoom(double anchorMs, double factor)
+{
+    const auto [from, to] = shownWindow();
+    setView(anchorMs - (anchorMs - from) * factor, anchorMs + (to - anchorMs) * factor);
+}
+
+void IoTrendForm::onPan(double deltaMs)
+{
+    const auto [from, to] = shownWindow();
+    setView(from + deltaMs, to + deltaMs);
+}
+
+void IoTrendForm::onLive()
+{
+    m_view.reset();
+    LiveBtn->setEnabled(false);
+    refreshView();
+}
+
+void IoTrendForm::onValueZoom(Plot& plot, double anchor, double factor)
+{
+    // Zoomed, the plot's scale is fixed, and its boxes say where.
+    if (plot.autoScale->isChecked())
+        plot.autoScale->setChecked(false);
+    const double low = anchor - (anchor - plot.chart->rangeLow()) * factor;
+    const double high = anchor + (plot.chart->rangeHigh() - anchor) * factor;
+    if (!(low < high) || !std::isfinite(low) || !std::isfinite(high))
+        return;
+    plot.minTxt->setText(floatToText(float(low)));
+    plot.maxTxt->setText(floatToText(float(high)));
+    plot.chart->setFixedScale(float(low), float(high));
+}
+
+void IoTrendForm::onMark(double timeMs, bool second)
+{
+    m_marks[second ? 1 : 0] = rowTimeAtOrBefore(timeMs);
+    showMarks();
+}
+
+void IoTrendForm::onMarkEdited(int mark)
+{
+    QLineEdit* box = mark == 0 ? CursorATxt : CursorBTxt;
+    if (box->text().trimmed().isEmpty()) {
+        m_marks[mark].reset();
+        showMarks();
+        return;
+    }
+    const std::optional<float> seconds = textToFloat(box->text());
+    if (!seconds) {
+        m_prompts.showError(InvalidNumberEntry);
+        return;
+    }
+    m_marks[mark] = rowTimeAtOrBefore(double(*seconds) * 1000.0);
+    showMarks();
+}
+
+void IoTrendForm::showMarks()
+{
+    for (Plot* plot : {&m_inputs, &m_outputs})
+        plot->chart->setMarks(m_marks[0], m_marks[1]);
+    for (int k = 0; k < 2; ++k) {
+        QLineEdit* box = k == 0 ? CursorATxt : CursorBTxt;
+        if (!box->hasFocus())
+            box->setText(m_marks[k] ? floatToText(float(*m_marks[k] / 1000.0)) : QString());
+    }
+    // One row per signal: its value at A, at B, and B - A.
+    const auto read = [this](int signal, const std::optional<double>& at, double& value) {
+        TrendStore::Reading reading;
+        if (!at || !m_store.valueAt(signal, *at, reading))
+            return QString();
+        value = (double(reading.low) + reading.high) / 2;
+        return reading.exact ? floatToText(reading.low)
+                             : floatToText(reading.low) + QStringLiteral(" to ") + floatToText(reading.high);
+    };
+    MeasureTable->setRowCount(m_store.signalCount());
+    for (int signal = 0; signal < m_store.signalCount(); ++signal) {
+        double a = 0, b = 0;
+        const QString atA = read(signal, m_marks[0], a);
+        const QString atB = read(signal, m_marks[1], b);
+        const QString delta = !atA.isEmpty() && !atB.isEmpty() ? floatToText(float(b - a)) : QString();
+        const QStringList cells = {m_store.names().value(signal), atA, atB, delta};
+        for (int column = 0; column < cells.size(); ++column) {
+            QTableWidgetItem* item = MeasureTable->item(signal, column);
+            if (!item)
+                MeasureTable->setItem(signal, column, item = new QTableWidgetItem);
+            item->setText(cells[column]);
+        }
+    }
+    if (m_marks[0] && m_marks[1]) {
+        const double dt = (*m_marks[1] - *m_marks[0]) / 1000.0;
+        QString text = QStringLiteral("Δt = ") + floatToText(float(dt)) + QStringLiteral(" s");
+        if (dt != 0)
+            text += QStringLiteral(", 1/Δt = ") + floatToText(float(1.0 / dt)) + QStringLiteral(" Hz");
+        DeltaLbl->setText(text);
+    } else {
+        DeltaLbl->setText(QStringLiteral("Click a plot for cursor A, Shift+click for cursor B"));
+    }
+}
+
+void IoTrendForm::onExportCsv()
+{
+    if (!m_engine || !m_engine->hasCsvWriter())
+        return;
+    const QString path = m_prompts.askSaveFileName(QStringLiteral("Export CSV"), QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    // The signals shown, over the span in view, at the resolution the
+    // trend holds there: every row, or each 250 ms point's low and high.
+    const auto [from, to] = shownWindow();
+    const TrendRing& tier = m_store.tierFrom(from);
+    const bool ranged = &tier == &m_store.coarse();
+    std::vector<int> shown;
+    for (const Plot* plot : {&m_inputs, &m_outputs})
+        for (std::size_t k = 0; k < plot->checks.size(); ++k)
+            if (plot->checks[k]->isChecked())
+                shown.push_back(plot->first + int(k));
+    std::vector<QByteArray> names{QByteArrayLiteral("time_s")};
+    for (int signal : shown) {
+        const QByteArray name = m_store.names().value(signal).trimmed().toLatin1();
+        if (ranged) {
+            names.push_back(name + " min");
+            names.push_back(name + " max");
+        } else {
+            names.push_back(name);
+        }
+    }
+    const int first = tier.lowerBound(from);
+    int last = tier.lowerBound(to);
+    while (last < tier.size() && tier.timeAt(last) <= to)
+        ++last;
+    const int rows = std::max(0, last - first);
+    const int columns = int(names.size()) - 1;
+    std::vector<const char*> namePointers;
+    for (const QByteArray& name : names)
+        namePointers.push_back(name.constData());
+    std::vector<double> times(static_cast<std::size_t>(rows));
+    std::vector<float> values(std::size_t(rows) * std::size_t(std::max(columns, 0)));
+    for (int r = 0; r < rows; ++r) {
+        times[std::size_t(r)] = tier.timeAt(first + r) / 1000.0;
+        float* row = values.data() + std::size_t(r) * std::size_t(columns);
+        int c = 0;
+        for (int signal : shown) {
+            row[c++] = tier.lowAt(signal, first + r);
+            if (ranged)
+                row[c++] = tier.highAt(signal, first + r);
+        }
+    }
+    const QByteArray file = path.toLocal8Bit();
+    if (columns < 1 ||
+        !m_engine->CallWriteCsv(file.constData(), namePointers.data(), times.data(), values.data(), rows, columns))
+        m_prompts.showRefusal(QStringLiteral("Error Exporting CSV To File ") + path);
 }
 
 } // namespace zelk

@@ -8,17 +8,25 @@
 // Owned by the window that opens it and modeless: it stays open beside that
 // window while the run goes on.
 //
-// It is handed rows (snapshots, or the steps between them); it neither calls
-// the engine nor reads a file. Paused, it keeps taking rows and only stops
-// moving its time window.
+// To measure with: zoom and pan on the time axis (wheel, drag, +/- and the
+// arrows; "Live" follows the run again) and on each plot's value axis (Ctrl
+// and the wheel, or Up and Down), two cursors A and B (a click, a click with
+// Shift, or their times typed) that read every signal, with their
+// differences, and "Export CSV…" of the span in view, which the engine
+// writes (setEngine; without an engine that can, the button says why).
+//
+// It is handed rows (snapshots, or the steps between them) and reads no
+// file. Paused, it keeps taking rows and only stops moving its time window.
 #pragma once
 
+#include "engine/iengine.h"
 #include "ui/prompts.h"
 #include "trend/trend_store.h"
 
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -29,6 +37,7 @@ class QImage;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 
 namespace zelk {
 
@@ -57,6 +66,8 @@ public:
     void setCoarse(bool coarse);
 
     const TrendStore& store() const { return m_store; }
+    // The engine that writes "Export CSV…"'s file; null: none.
+    void setEngine(IEngine* engine);
     // The plots with their legends, as "Copy Image" and "Save Image…" take them.
     QImage image() const;
 
@@ -81,6 +92,17 @@ private:
     void onCursorLeft();
     void onAutoScale(Plot& plot);
     void onScaleEdited(Plot& plot);
+    void onZoom(double anchorMs, double factor);
+    void onPan(double deltaMs);
+    void onValueZoom(Plot& plot, double anchor, double factor);
+    void onLive();
+    void onMark(double timeMs, bool second);
+    void onMarkEdited(int mark);
+    void showMarks();
+    void onExportCsv();
+    // The time span in view.
+    std::pair<double, double> shownWindow() const;
+    void setView(double fromMs, double toMs);
 
     IPrompts& m_prompts;
     TrendStore m_store;
@@ -90,6 +112,9 @@ private:
     std::int32_t m_newestRowMs = 0;
     std::int32_t m_spacingMs = 0; // smallest gap between rows of this trace; 0: not known
     QStringList m_legendNames;
+    IEngine* m_engine = nullptr;
+    std::optional<std::pair<double, double>> m_view; // zoomed or panned: not following the run
+    std::optional<double> m_marks[2];                // cursors A and B
 
     struct Plot {
         StripChart* chart = nullptr;
@@ -115,6 +140,15 @@ private:
     QPushButton* SaveImageBtn = nullptr;
     QLabel* CursorLbl = nullptr;
     QLabel* CoarseLbl = nullptr;
+    QPushButton* LiveBtn = nullptr;
+    QPushButton* ExportCsvBtn = nullptr;
+    QLabel* CursorALbl = nullptr;
+    QLineEdit* CursorATxt = nullptr;
+    QLabel* CursorBLbl = nullptr;
+    QLineEdit* CursorBTxt = nullptr;
+    QLabel* DeltaLbl = nullptr;
+    QTableWidget* MeasureTable = nullptr;
+    QPushButton* CloseBtn = nullptr;
     QWidget* PlotArea = nullptr;
 };
 

@@ -2,7 +2,9 @@
 
 #include "engine/number_text.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ const QColor GridColour(226, 226, 226);
 const QColor FrameColour(150, 150, 150);
 const QColor TextColour(40, 40, 40);
 const QColor CursorColour(60, 60, 60);
+const QColor MarkColour(200, 40, 120); // the measuring cursors A and B
 
 // 1, 2 or 5 times a power of ten, so ticks fall on numbers people read.
 double niceStep(double span, int maxTicks)
@@ -60,6 +63,7 @@ StripChart::StripChart(const TrendStore& store, const QString& title, QWidget* p
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus); // +/- and the arrows zoom and pan it
     setAccessibleName(title);
 }
 
@@ -110,6 +114,13 @@ void StripChart::setCursorTime(std::optional<double> timeMs)
     update();
 }
 
+void StripChart::setMarks(std::optional<double> a, std::optional<double> b)
+{
+    m_marks[0] = a;
+    m_marks[1] = b;
+    update();
+}
+
 void StripChart::setTimeLabels(bool shown)
 {
     m_timeLabels = shown;
@@ -132,14 +143,88 @@ std::optional<double> StripChart::timeAtX(int x) const
     return m_from + (m_to - m_from) * (x - plot.left() + 0.5) / plot.width();
 }
 
+double StripChart::valueAtY(int y) const
+{
+    const QRect plot = plotRect(rect());
+    if (plot.height() < 1)
+        return (double(m_low) + m_high) / 2;
+    return double(m_high) - (y - plot.top()) * (double(m_high) - double(m_low)) / plot.height();
+}
+
 void StripChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paintChart(painter, rect());
 }
 
+void StripChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && plotRect(rect()).contains(event->position().toPoint())) {
+        m_pressedAt = event->position().toPoint();
+        m_draggedX = m_pressedAt->x();
+        m_dragged = false;
+        setFocus(Qt::MouseFocusReason);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void StripChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressedAt) {
+        if (!m_dragged)
+            if (const auto time = timeAtX(m_pressedAt->x()))
+                Q_EMIT markRequested(*time, event->modifiers().testFlag(Qt::ShiftModifier));
+        m_pressedAt.reset();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void StripChart::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    const QPoint at = event->position().toPoint();
+    if (steps == 0 || !plotRect(rect()).contains(at)) {
+        event->ignore();
+        return;
+    }
+    const double factor = std::pow(0.8, steps); // a notch away zooms in by a fifth
+    if (event->modifiers().testFlag(Qt::ControlModifier))
+        Q_EMIT valueZoomRequested(valueAtY(at.y()), factor);
+    else if (const auto time = timeAtX(at.x()))
+        Q_EMIT zoomRequested(*time, factor);
+    event->accept();
+}
+
+void StripChart::keyPressEvent(QKeyEvent* event)
+{
+    const double middle = (m_from + m_to) / 2;
+    const double span = m_to - m_from;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: Q_EMIT zoomRequested(middle, 0.5); break;
+    case Qt::Key_Minus: Q_EMIT zoomRequested(middle, 2.0); break;
+    case Qt::Key_Left: Q_EMIT panRequested(-span / 10); break;
+    case Qt::Key_Right: Q_EMIT panRequested(span / 10); break;
+    case Qt::Key_Up: Q_EMIT valueZoomRequested((double(m_low) + m_high) / 2, 0.5); break;
+    case Qt::Key_Down: Q_EMIT valueZoomRequested((double(m_low) + m_high) / 2, 2.0); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
 void StripChart::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_pressedAt && event->buttons().testFlag(Qt::LeftButton)) {
+        const int x = event->position().toPoint().x();
+        const QRect plot = plotRect(rect());
+        if (std::abs(x - m_pressedAt->x()) > 3)
+            m_dragged = true;
+        if (m_dragged && plot.width() > 0 && x != m_draggedX) {
+            // Dragged right, the curves follow the mouse: earlier times come in.
+            Q_EMIT panRequested(-(x - m_draggedX) * (m_to - m_from) / plot.width());
+            m_draggedX = x;
+        }
+    }
     const std::optional<double> time = timeAtX(event->position().toPoint().x());
     if (time && plotRect(rect()).contains(event->position().toPoint()))
         Q_EMIT cursorMoved(*time);
@@ -369,11 +454,18 @@ void StripChart::drawCurves(QPainter& painter, const QRect& device)
 
 void StripChart::drawCursor(QPainter& painter, const QRect& plot) const
 {
-    if (!m_cursor || *m_cursor < m_from || *m_cursor > m_to)
-        return;
-    const double x = plot.left() + (*m_cursor - m_from) / (m_to - m_from) * plot.width();
-    painter.setPen(QPen(CursorColour, 0, Qt::DashLine));
-    painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    const auto line = [&](std::optional<double> time, const QColor& colour, Qt::PenStyle style, const QString& name) {
+        if (!time || *time < m_from || *time > m_to)
+            return;
+        const double x = plot.left() + (*time - m_from) / (m_to - m_from) * plot.width();
+        painter.setPen(QPen(colour, 0, style));
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        if (!name.isEmpty())
+            painter.drawText(QPointF(x + 3, plot.top() + painter.fontMetrics().ascent()), name);
+    };
+    line(m_cursor, CursorColour, Qt::DashLine, QString());
+    line(m_marks[0], MarkColour, Qt::SolidLine, QStringLiteral("A"));
+    line(m_marks[1], MarkColour, Qt::SolidLine, QStringLiteral("B"));
 }
 
 void StripChart::paintChart(QPainter& target, const QRect& area)

@@ -47,6 +47,8 @@ public:
     float rangeHigh() const { return m_high; }
 
     void setCursorTime(std::optional<double> timeMs);
+    // The two measuring cursors, A and B, drawn as lines of their own.
+    void setMarks(std::optional<double> a, std::optional<double> b);
     void setTimeLabels(bool shown);
 
     // The whole drawing into `area`; paintEvent and the benchmark use it.
@@ -55,6 +57,8 @@ public:
     QRect plotRect(const QRect& area) const;
     // The time under x of the plot within rect(); nothing outside the plot.
     std::optional<double> timeAtX(int x) const;
+    // The value at y of the plot within rect(), on the scale of the last drawing.
+    double valueAtY(int y) const;
 
     QSize sizeHint() const override { return {600, 220}; }
     QSize minimumSizeHint() const override { return {240, 110}; }
@@ -62,10 +66,23 @@ public:
 Q_SIGNALS:
     void cursorMoved(double timeMs);
     void cursorLeft();
+    // What the user asks of the time axis and of this plot's value axis:
+    // the wheel zooms about the point under it (with Ctrl, the values), a
+    // drag pans, +/- and the arrows do the same from the keyboard. A factor
+    // below 1 zooms in.
+    void zoomRequested(double anchorMs, double factor);
+    void panRequested(double deltaMs);
+    void valueZoomRequested(double anchor, double factor);
+    // A click that was no drag: where cursor A (or, with Shift, B) goes.
+    void markRequested(double timeMs, bool second);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -88,6 +105,10 @@ private:
     float m_fixedLow = -1;
     float m_fixedHigh = 1;
     std::optional<double> m_cursor;
+    std::optional<double> m_marks[2];
+    std::optional<QPoint> m_pressedAt; // a left press, until released
+    int m_draggedX = 0;                // where the drag has panned to
+    bool m_dragged = false;
     bool m_timeLabels = true;
 
     // Kept between drawings so a redraw allocates nothing once warm.
