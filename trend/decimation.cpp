@@ -4,6 +4,36 @@
 #include <cmath>
 
 namespace zelk {
+namespace {
+
+// The first index at or after `from` whose time is at or after `timeMs`:
+// doubling steps from `from`, then halving, so a column a few points past
+// the last costs a few reads, not a search of the whole tier.
+int lowerBoundFrom(const TrendRing& tier, int from, double timeMs)
+{
+    const int size = tier.size();
+    if (from >= size || static_cast<double>(tier.timeAt(from)) >= timeMs)
+        return from;
+    int below = from; // time before timeMs
+    int step = 1;
+    int above = from + 1;
+    while (above < size && static_cast<double>(tier.timeAt(above)) < timeMs) {
+        below = above;
+        step *= 2;
+        above = std::min(size, from + step);
+    }
+    // time(below) < timeMs <= time(above), or above == size
+    while (above - below > 1) {
+        const int middle = below + (above - below) / 2;
+        if (static_cast<double>(tier.timeAt(middle)) < timeMs)
+            below = middle;
+        else
+            above = middle;
+    }
+    return above;
+}
+
+} // namespace
 
 void Decimation::setWindow(const TrendRing& tier, double fromMs, double toMs, int columns)
 {
@@ -13,9 +43,11 @@ void Decimation::setWindow(const TrendRing& tier, double fromMs, double toMs, in
     const double width = (toMs - fromMs) / columns;
     m_starts[0] = tier.lowerBound(fromMs);
     for (int c = 1; c < columns; ++c)
-        m_starts[static_cast<std::size_t>(c)] = tier.lowerBound(fromMs + width * c);
+        m_starts[static_cast<std::size_t>(c)] =
+            lowerBoundFrom(tier, m_starts[static_cast<std::size_t>(c) - 1], fromMs + width * c);
     // Times are whole ms: the first past toMs ends the window.
-    m_starts[static_cast<std::size_t>(columns)] = tier.lowerBound(std::floor(toMs) + 1.0);
+    m_starts[static_cast<std::size_t>(columns)] =
+        lowerBoundFrom(tier, m_starts[static_cast<std::size_t>(columns) - 1], std::floor(toMs) + 1.0);
     m_before = m_starts[0] - 1;
     m_after = m_starts[static_cast<std::size_t>(columns)] < tier.size() ? m_starts[static_cast<std::size_t>(columns)] : -1;
 }

@@ -316,7 +316,7 @@ void StripChart::drawGrid(QPainter& painter, const QRect& area, const QRect& plo
     }
 }
 
-void StripChart::drawCurves(QPainter& painter, const QRect& device)
+void StripChart::drawCurves(const QRect& device)
 {
     // `device` is the plot in the canvas's own pixels, one column each.
     const int columns = m_decimation.columns();
@@ -387,6 +387,40 @@ void StripChart::drawCurves(QPainter& painter, const QRect& device)
         for (int y = from; y <= to; ++y, pixel += stride)
             *pixel = colour;
     };
+    // A line, written as the runs are: in each column it crosses, the rows
+    // from where it enters to just before where it leaves, so it joins up
+    // like a pen's and costs its columns. Clipped to the plot.
+    auto drawLine = [&](const QLine& line, QRgb colour) {
+        QPoint from = line.p1();
+        QPoint to = line.p2();
+        if (to.x() < from.x())
+            std::swap(from, to);
+        const int dx = to.x() - from.x();
+        const int dy = to.y() - from.y();
+        const int first = std::max(from.x(), device.left());
+        const int last = std::min(to.x(), device.right());
+        for (int x = first; x <= last; ++x) {
+            // Rows at this column and the next, to the nearest, as a pen's.
+            auto rowAt = [&](int column) {
+                if (dx == 0 || column >= to.x())
+                    return to.y();
+                const long long scaled = 2LL * dy * (column - from.x());
+                return from.y() + int((scaled + (scaled >= 0 ? dx : -dx)) / (2LL * dx));
+            };
+            int y0 = rowAt(x);
+            int y1 = dx == 0 ? from.y() : (x == to.x() ? y0 : rowAt(x + 1));
+            if (y1 > y0 + 1)
+                y1 -= 1;
+            else if (y1 < y0 - 1)
+                y1 += 1;
+            else
+                y1 = y0;
+            const int upper = std::max(std::min(y0, y1), top);
+            const int lower = std::min(std::max(y0, y1), bottom);
+            if (upper <= lower)
+                paint(x, upper, lower, colour);
+        }
+    };
     if (m_jumps.isEmpty()) {
         // Column by column, the later signals over the earlier: each run
         // only where no later one lies, so a pixel is written once however
@@ -444,10 +478,8 @@ void StripChart::drawCurves(QPainter& painter, const QRect& device)
         const Run* runs = m_runs.data() + k * width;
         for (int c = 0; c < columns; ++c)
             paint(device.left() + c, runs[c].top, runs[c].bottom, colour);
-        if (m_jumpEnds[k] > jumpsFrom) {
-            painter.setPen(QPen(QColor(colour), 0));
-            painter.drawLines(m_jumps.constData() + jumpsFrom, int(m_jumpEnds[k] - jumpsFrom));
-        }
+        for (qsizetype j = jumpsFrom; j < m_jumpEnds[k]; ++j)
+            drawLine(m_jumps[j], colour);
         jumpsFrom = m_jumpEnds[k];
     }
 }
@@ -487,11 +519,7 @@ void StripChart::paintChart(QPainter& target, const QRect& area)
         decimate(device);
         scaleFromSpans();
         drawGrid(painter, local, plot);
-        painter.save();
-        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio)); // canvas pixels
-        painter.setClipRect(device);
-        drawCurves(painter, device);
-        painter.restore();
+        drawCurves(device); // straight into the canvas's pixels, clipped to the plot
         painter.setClipRect(plot);
         drawCursor(painter, plot);
         painter.setClipping(false);

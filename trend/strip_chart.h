@@ -89,7 +89,7 @@ private:
     void decimate(const QRect& plot);
     void scaleFromSpans();
     void drawGrid(QPainter& painter, const QRect& area, const QRect& plot) const;
-    void drawCurves(QPainter& painter, const QRect& device);
+    void drawCurves(const QRect& device);
     void drawCursor(QPainter& painter, const QRect& plot) const;
     double yOf(float value, const QRect& plot) const;
 
