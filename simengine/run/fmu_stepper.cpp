@@ -2,8 +2,7 @@
 
 #include "simengine/fmu/fmu_plant.h"
 #include "simengine/run/discretize.h"
-
-#include <Eigen/LU>
+#include "simengine/run/newton.h"
 
 #include <cmath>
 #include <cstdio>
@@ -202,7 +201,7 @@ bool FmuStepper::advanceImplicit(double /*t0*/, double t1, const InputVector& u)
     if (!m_fmu->getDerivatives(f0.data(), n))
         return false;
     // Solve z = c + h f(z, u[k], t[k]) by Newton's method from the forward
-    // Euler step, as the polynomial plant does.
+    // Euler step.
     const bool bilinear = m_method == zelk::Bilinear;
     const double h = bilinear ? m_period / 2 : m_period;
     const StateVector start = m_x;
@@ -212,24 +211,13 @@ bool FmuStepper::advanceImplicit(double /*t0*/, double t1, const InputVector& u)
     if (!m_fmu->setTime(t1) || !m_fmu->write(m_plant->inputs(), m_u.data()))
         return false;
     m_x = start + m_period * f0;
-    StateVector f = StateVector::Zero();
-    StateMatrix jac;
-    bool converged = false;
-    for (int it = 0; it < MaxNewtonIterations; ++it) {
-        if (!m_fmu->setStates(m_x.data(), n) || !m_fmu->getDerivatives(f.data(), n) || !jacobian(jac))
-            return false;
-        const StateVector g = m_x - c - h * f;
-        const StateMatrix j = StateMatrix::Identity() - h * jac;
-        const StateVector dz = j.partialPivLu().solve(g);
-        if (!dz.allFinite())
-            break;
-        m_x -= dz;
-        if (dz.lpNorm<Eigen::Infinity>() <= 1e-12 * (1.0 + m_x.lpNorm<Eigen::Infinity>())) {
-            converged = true;
-            break;
-        }
-    }
-    if (!converged)
+    // m_x is the iterate: the point jacobian() differentiates at.
+    const NewtonEnd end = solveImplicitStep(m_x, c, h, [&](const StateVector& z, StateVector& f, StateMatrix& jac) {
+        return m_fmu->setStates(z.data(), n) && m_fmu->getDerivatives(f.data(), n) && jacobian(jac);
+    });
+    if (end == NewtonEnd::Failed)
+        return false;
+    if (end == NewtonEnd::NotConverged)
         ++m_newtonFailures;
     if (!m_x.allFinite())
         m_x = start + m_period * f0; // keep the run going on the explicit step

@@ -23,7 +23,6 @@ class FmuPlant;
 
 class FmuStepper final : public PlantStepper, private fmu::FmuLog {
 public:
-    static constexpr int MaxNewtonIterations = 30;
     static constexpr int MaxEventIterations = 100;
 
     Status setup(const PlantModel& plant, int method, const InitialState& initialState) override;

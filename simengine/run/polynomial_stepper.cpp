@@ -1,7 +1,6 @@
 #include "simengine/run/polynomial_stepper.h"
 
-
-#include <Eigen/LU>
+#include "simengine/run/newton.h"
 
 #include <string>
 
@@ -50,30 +49,20 @@ void PolynomialStepper::advance(const InputVector& u) noexcept
         m_x += m_period * f;
         return;
     }
-    // Solve z = x + h f(z, u) + c by Newton's method, starting from the
-    // forward Euler step.
-    const double h = m_method == zelk::Backward ? m_period : m_period / 2;
+    // The implicit methods solve z = c + h f(z, u) by Newton's method from
+    // the forward Euler step: c = x for backward Euler, x + h f(x, u before)
+    // for the trapezoidal rule.
+    const bool backward = m_method == zelk::Backward;
+    const double h = backward ? m_period : m_period / 2;
     const StateVector explicitStep = m_period * f;
-    const StateVector c = m_method == zelk::Backward ? StateVector::Zero() : StateVector(h * f);
+    const StateVector c = backward ? m_x : StateVector(m_x + h * f);
     StateVector z = m_x + explicitStep;
-    StateMatrix jac;
-    StateVector g;
-    bool converged = false;
-    for (int it = 0; it < MaxNewtonIterations; ++it) {
-        m_poly.stateEquations(z, u, f);
-        g = z - m_x - h * f - c;
-        m_poly.stateJacobian(z, u, jac);
-        const StateMatrix j = StateMatrix::Identity() - h * jac;
-        const StateVector dz = j.partialPivLu().solve(g);
-        if (!dz.allFinite())
-            break;
-        z -= dz;
-        if (dz.lpNorm<Eigen::Infinity>() <= 1e-12 * (1.0 + z.lpNorm<Eigen::Infinity>())) {
-            converged = true;
-            break;
-        }
-    }
-    if (!converged)
+    const NewtonEnd end = solveImplicitStep(z, c, h, [&](const StateVector& at, StateVector& fz, StateMatrix& jac) {
+        m_poly.stateEquations(at, u, fz);
+        m_poly.stateJacobian(at, u, jac);
+        return true;
+    });
+    if (end != NewtonEnd::Converged)
         ++m_newtonFailures;
     if (z.allFinite())
         m_x = z;

@@ -9,9 +9,6 @@ namespace plexa {
 
 class PolynomialStepper final : public PlantStepper {
 public:
-    // Newton's method: at most this many iterations per implicit step.
-    static constexpr int MaxNewtonIterations = 30;
-
     Status setup(const PlantModel& plant, int method, const InitialState& initialState) override;
     void step(const InputVector& u, OutputVector& y) noexcept override;
     // The model's own linearisation about its Eq Values.
