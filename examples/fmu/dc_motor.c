@@ -20,24 +20,6 @@ static void derivatives(double u, const double x[2], double dx[2])
     dx[1] = -x[0] - 2.0 * x[1] + 2.0 * u;
 }
 
-void model_start(ModelInstance* m)
-{
-    for (int i = 0; i < MODEL_MAX_REFS; ++i) {
-        m->real[i] = 0.0;
-        m->whole[i] = 0;
-        m->text[i] = 0;
-    }
-    m->time = 0.0;
-    m->terminate = 0;
-    m->error = 0;
-}
-
-int model_check(ModelInstance* m)
-{
-    (void)m;
-    return 0;
-}
-
 void model_update(ModelInstance* m)
 {
     const double x[2] = {m->real[2], m->real[3]};
@@ -45,18 +27,6 @@ void model_update(ModelInstance* m)
     derivatives(m->real[1], x, dx);
     m->real[4] = dx[0];
     m->real[5] = dx[1];
-}
-
-void model_indicators(ModelInstance* m, double* z)
-{
-    (void)m;
-    (void)z;
-}
-
-int model_event(ModelInstance* m)
-{
-    (void)m;
-    return 0;
 }
 
 void model_step(ModelInstance* m, double h)

@@ -2,7 +2,7 @@
  * exchange and co-simulation alike. Checks what a small model needs
  * checked: the guid, value references in range, the call order at its
  * coarsest (instantiated, initialising, running). */
-#include "examples/fmu/model.h"
+#include "examples/fmu/glue.h"
 #include "simengine/fmu/fmi2.h"
 
 #include <stdlib.h>
@@ -20,30 +20,13 @@ typedef struct {
     char name[64];
 } Glue;
 
+static ModelInstance* modelOf(fmi2Component c) { return &((Glue*)c)->model; }
+
 void model_log(ModelInstance* m, int status, const char* message)
 {
     Glue* g = (Glue*)m->host;
     if (g->callbacks.logger)
         g->callbacks.logger(g->callbacks.componentEnvironment, g->name, (fmi2Status)status, "model", "%s", message);
-}
-
-static fmi2Status refsOk(Glue* g, const fmi2ValueReference vr[], size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        if (vr[i] >= MODEL_MAX_REFS) {
-            model_log(&g->model, fmi2Error, "value reference out of range");
-            return fmi2Error;
-        }
-    return fmi2OK;
-}
-
-/* A model that set its error: logged, and the call fails. */
-static fmi2Status failedModel(Glue* g)
-{
-    if (!g->model.error)
-        return fmi2OK;
-    model_log(&g->model, fmi2Error, g->model.error);
-    return fmi2Error;
 }
 
 PLEXA_FMU_EXPORT const char* fmi2GetTypesPlatform(void) { return "default"; }
@@ -75,7 +58,7 @@ PLEXA_FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, f
     g->type = type;
     strncpy(g->name, name ? name : "", sizeof g->name - 1);
     g->model.host = g;
-    model_start(&g->model);
+    glue_restart(&g->model);
     return g;
 }
 
@@ -104,41 +87,25 @@ PLEXA_FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component c)
 {
     Glue* g = (Glue*)c;
     g->initialising = 0;
-    if (model_check(&g->model) != 0)
-        return fmi2Error;
-    model_update(&g->model);
-    return fmi2OK;
+    return (fmi2Status)glue_initialised(&g->model);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c) { (void)c; return fmi2OK; }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2Reset(fmi2Component c)
 {
-    Glue* g = (Glue*)c;
-    model_start(&g->model);
+    glue_restart(modelOf(c));
     return fmi2OK;
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Real v[])
 {
-    Glue* g = (Glue*)c;
-    if (refsOk(g, vr, n) != fmi2OK)
-        return fmi2Error;
-    model_update(&g->model);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = g->model.real[vr[i]];
-    return failedModel(g);
+    return (fmi2Status)glue_get_real(modelOf(c), vr, n, v, n);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Integer v[])
 {
-    Glue* g = (Glue*)c;
-    if (refsOk(g, vr, n) != fmi2OK)
-        return fmi2Error;
-    model_update(&g->model);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = g->model.whole[vr[i]];
-    return fmi2OK;
+    return (fmi2Status)glue_get_whole(modelOf(c), vr, n, v, n);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Boolean v[])
@@ -149,7 +116,7 @@ PLEXA_FMU_EXPORT fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueRefer
 PLEXA_FMU_EXPORT fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2String v[])
 {
     Glue* g = (Glue*)c;
-    if (refsOk(g, vr, n) != fmi2OK)
+    if (glue_refs_ok(&g->model, vr, n) != GlueOK)
         return fmi2Error;
     for (size_t i = 0; i < n; ++i)
         v[i] = g->model.text[vr[i]] ? g->model.text[vr[i]] : "";
@@ -158,23 +125,13 @@ PLEXA_FMU_EXPORT fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueRefere
 
 PLEXA_FMU_EXPORT fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Real v[])
 {
-    Glue* g = (Glue*)c;
-    if (refsOk(g, vr, n) != fmi2OK)
-        return fmi2Error;
-    for (size_t i = 0; i < n; ++i)
-        g->model.real[vr[i]] = v[i];
-    return fmi2OK;
+    return (fmi2Status)glue_set_real(modelOf(c), vr, n, v, n);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n,
                                            const fmi2Integer v[])
 {
-    Glue* g = (Glue*)c;
-    if (refsOk(g, vr, n) != fmi2OK)
-        return fmi2Error;
-    for (size_t i = 0; i < n; ++i)
-        g->model.whole[vr[i]] = v[i];
-    return fmi2OK;
+    return (fmi2Status)glue_set_whole(modelOf(c), vr, n, v, n);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2SetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t n,
@@ -187,7 +144,7 @@ PLEXA_FMU_EXPORT fmi2Status fmi2SetString(fmi2Component c, const fmi2ValueRefere
                                           const fmi2String v[])
 {
     Glue* g = (Glue*)c;
-    if (refsOk(g, vr, n) != fmi2OK)
+    if (glue_refs_ok(&g->model, vr, n) != GlueOK)
         return fmi2Error;
     /* Kept only as a flag that it was set: the test models never read it. */
     for (size_t i = 0; i < n; ++i)
@@ -200,15 +157,8 @@ PLEXA_FMU_EXPORT fmi2Status fmi2GetDirectionalDerivative(fmi2Component c, const 
                                                          size_t nKnown, const fmi2Real dvKnown[],
                                                          fmi2Real dvUnknown[])
 {
-    Glue* g = (Glue*)c;
-    if (refsOk(g, unknown, nUnknown) != fmi2OK || refsOk(g, known, nKnown) != fmi2OK)
-        return fmi2Error;
-    for (size_t i = 0; i < nUnknown; ++i) {
-        dvUnknown[i] = 0.0;
-        for (size_t j = 0; j < nKnown; ++j)
-            dvUnknown[i] += model_partial(&g->model, unknown[i], known[j]) * dvKnown[j];
-    }
-    return fmi2OK;
+    return (fmi2Status)glue_directional(modelOf(c), unknown, nUnknown, known, nKnown, dvKnown, nKnown,
+                                        dvUnknown, nUnknown);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2EnterEventMode(fmi2Component c) { (void)c; return fmi2OK; }
@@ -241,42 +191,22 @@ PLEXA_FMU_EXPORT fmi2Status fmi2SetTime(fmi2Component c, fmi2Real time)
 
 PLEXA_FMU_EXPORT fmi2Status fmi2SetContinuousStates(fmi2Component c, const fmi2Real x[], size_t nx)
 {
-    Glue* g = (Glue*)c;
-    if (nx != (size_t)ModelStates)
-        return fmi2Error;
-    for (size_t i = 0; i < nx; ++i)
-        g->model.real[ModelStateRefs[i]] = x[i];
-    return fmi2OK;
+    return (fmi2Status)glue_set_states(modelOf(c), x, nx);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetContinuousStates(fmi2Component c, fmi2Real x[], size_t nx)
 {
-    Glue* g = (Glue*)c;
-    if (nx != (size_t)ModelStates)
-        return fmi2Error;
-    for (size_t i = 0; i < nx; ++i)
-        x[i] = g->model.real[ModelStateRefs[i]];
-    return fmi2OK;
+    return (fmi2Status)glue_get_states(modelOf(c), x, nx);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetDerivatives(fmi2Component c, fmi2Real dx[], size_t nx)
 {
-    Glue* g = (Glue*)c;
-    if (nx != (size_t)ModelStates)
-        return fmi2Error;
-    model_update(&g->model);
-    for (size_t i = 0; i < nx; ++i)
-        dx[i] = g->model.real[ModelDerivativeRefs[i]];
-    return failedModel(g);
+    return (fmi2Status)glue_get_derivatives(modelOf(c), dx, nx);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetEventIndicators(fmi2Component c, fmi2Real z[], size_t nz)
 {
-    Glue* g = (Glue*)c;
-    if (nz != (size_t)ModelEventIndicators)
-        return fmi2Error;
-    model_indicators(&g->model, z);
-    return fmi2OK;
+    return (fmi2Status)glue_get_indicators(modelOf(c), z, nz);
 }
 
 PLEXA_FMU_EXPORT fmi2Status fmi2GetNominalsOfContinuousStates(fmi2Component c, fmi2Real x[], size_t nx)
@@ -297,7 +227,7 @@ PLEXA_FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, 
     model_step(&g->model, h);
     model_update(&g->model);
     if (g->model.error)
-        return failedModel(g);
+        return (fmi2Status)glue_failed_model(&g->model);
     return g->model.terminate ? fmi2Discard : fmi2OK;
 }
 

@@ -1,7 +1,7 @@
 /* The FMI 3.0 functions of a model written against model.h, for model
  * exchange and co-simulation alike (no clocks, no arrays, no event mode in
  * co-simulation). */
-#include "examples/fmu/model.h"
+#include "examples/fmu/glue.h"
 #include "simengine/fmu/fmi3.h"
 
 #include <stdlib.h>
@@ -17,30 +17,13 @@ typedef struct {
     fmi3LogMessageCallback logMessage;
 } Glue;
 
+static ModelInstance* modelOf(fmi3Instance instance) { return &((Glue*)instance)->model; }
+
 void model_log(ModelInstance* m, int status, const char* message)
 {
     Glue* g = (Glue*)m->host;
     if (g->logMessage)
         g->logMessage(g->environment, (fmi3Status)status, "model", message);
-}
-
-static fmi3Status refsOk(Glue* g, const fmi3ValueReference vr[], size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        if (vr[i] >= MODEL_MAX_REFS) {
-            model_log(&g->model, fmi3Error, "value reference out of range");
-            return fmi3Error;
-        }
-    return fmi3OK;
-}
-
-/* A model that set its error: logged, and the call fails. */
-static fmi3Status failedModel(Glue* g)
-{
-    if (!g->model.error)
-        return fmi3OK;
-    model_log(&g->model, fmi3Error, g->model.error);
-    return fmi3Error;
 }
 
 static Glue* instantiate(fmi3String token, fmi3InstanceEnvironment environment, fmi3LogMessageCallback logMessage)
@@ -56,7 +39,7 @@ static Glue* instantiate(fmi3String token, fmi3InstanceEnvironment environment, 
     g->environment = environment;
     g->logMessage = logMessage;
     g->model.host = g;
-    model_start(&g->model);
+    glue_restart(&g->model);
     return g;
 }
 
@@ -102,11 +85,7 @@ PLEXA_FMU_EXPORT fmi3Status fmi3EnterInitializationMode(fmi3Instance instance, f
 
 PLEXA_FMU_EXPORT fmi3Status fmi3ExitInitializationMode(fmi3Instance instance)
 {
-    Glue* g = (Glue*)instance;
-    if (model_check(&g->model) != 0)
-        return fmi3Error;
-    model_update(&g->model);
-    return fmi3OK;
+    return (fmi3Status)glue_initialised(modelOf(instance));
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3EnterEventMode(fmi3Instance instance) { (void)instance; return fmi3OK; }
@@ -114,61 +93,39 @@ PLEXA_FMU_EXPORT fmi3Status fmi3Terminate(fmi3Instance instance) { (void)instanc
 
 PLEXA_FMU_EXPORT fmi3Status fmi3Reset(fmi3Instance instance)
 {
-    model_start(&((Glue*)instance)->model);
+    glue_restart(modelOf(instance));
     return fmi3OK;
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetFloat64(fmi3Instance instance, const fmi3ValueReference vr[], size_t n,
                                            fmi3Float64 v[], size_t nv)
 {
-    Glue* g = (Glue*)instance;
-    if (refsOk(g, vr, n) != fmi3OK || nv != n)
-        return fmi3Error;
-    model_update(&g->model);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = g->model.real[vr[i]];
-    return failedModel(g);
+    return (fmi3Status)glue_get_real(modelOf(instance), vr, n, v, nv);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3SetFloat64(fmi3Instance instance, const fmi3ValueReference vr[], size_t n,
                                            const fmi3Float64 v[], size_t nv)
 {
-    Glue* g = (Glue*)instance;
-    if (refsOk(g, vr, n) != fmi3OK || nv != n)
-        return fmi3Error;
-    for (size_t i = 0; i < n; ++i)
-        g->model.real[vr[i]] = v[i];
-    return fmi3OK;
+    return (fmi3Status)glue_set_real(modelOf(instance), vr, n, v, nv);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetInt32(fmi3Instance instance, const fmi3ValueReference vr[], size_t n,
                                          fmi3Int32 v[], size_t nv)
 {
-    Glue* g = (Glue*)instance;
-    if (refsOk(g, vr, n) != fmi3OK || nv != n)
-        return fmi3Error;
-    model_update(&g->model);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = g->model.whole[vr[i]];
-    return fmi3OK;
+    return (fmi3Status)glue_get_whole(modelOf(instance), vr, n, v, nv);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3SetInt32(fmi3Instance instance, const fmi3ValueReference vr[], size_t n,
                                          const fmi3Int32 v[], size_t nv)
 {
-    Glue* g = (Glue*)instance;
-    if (refsOk(g, vr, n) != fmi3OK || nv != n)
-        return fmi3Error;
-    for (size_t i = 0; i < n; ++i)
-        g->model.whole[vr[i]] = v[i];
-    return fmi3OK;
+    return (fmi3Status)glue_set_whole(modelOf(instance), vr, n, v, nv);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetBoolean(fmi3Instance instance, const fmi3ValueReference vr[], size_t n,
                                            fmi3Boolean v[], size_t nv)
 {
     Glue* g = (Glue*)instance;
-    if (refsOk(g, vr, n) != fmi3OK || nv != n)
+    if (glue_refs_ok(&g->model, vr, n) != GlueOK || nv != n)
         return fmi3Error;
     model_update(&g->model);
     for (size_t i = 0; i < n; ++i)
@@ -180,7 +137,7 @@ PLEXA_FMU_EXPORT fmi3Status fmi3SetBoolean(fmi3Instance instance, const fmi3Valu
                                            const fmi3Boolean v[], size_t nv)
 {
     Glue* g = (Glue*)instance;
-    if (refsOk(g, vr, n) != fmi3OK || nv != n)
+    if (glue_refs_ok(&g->model, vr, n) != GlueOK || nv != n)
         return fmi3Error;
     for (size_t i = 0; i < n; ++i)
         g->model.whole[vr[i]] = v[i] ? 1 : 0;
@@ -192,16 +149,8 @@ PLEXA_FMU_EXPORT fmi3Status fmi3GetDirectionalDerivative(fmi3Instance instance, 
                                                          size_t nKnowns, const fmi3Float64 seed[], size_t nSeed,
                                                          fmi3Float64 sensitivity[], size_t nSensitivity)
 {
-    Glue* g = (Glue*)instance;
-    if (refsOk(g, unknowns, nUnknowns) != fmi3OK || refsOk(g, knowns, nKnowns) != fmi3OK || nSeed != nKnowns ||
-        nSensitivity != nUnknowns)
-        return fmi3Error;
-    for (size_t i = 0; i < nUnknowns; ++i) {
-        sensitivity[i] = 0.0;
-        for (size_t j = 0; j < nKnowns; ++j)
-            sensitivity[i] += model_partial(&g->model, unknowns[i], knowns[j]) * seed[j];
-    }
-    return fmi3OK;
+    return (fmi3Status)glue_directional(modelOf(instance), unknowns, nUnknowns, knowns, nKnowns, seed, nSeed,
+                                        sensitivity, nSensitivity);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3EnterContinuousTimeMode(fmi3Instance instance) { (void)instance; return fmi3OK; }
@@ -223,42 +172,22 @@ PLEXA_FMU_EXPORT fmi3Status fmi3SetTime(fmi3Instance instance, fmi3Float64 time)
 
 PLEXA_FMU_EXPORT fmi3Status fmi3SetContinuousStates(fmi3Instance instance, const fmi3Float64 x[], size_t nx)
 {
-    Glue* g = (Glue*)instance;
-    if (nx != (size_t)ModelStates)
-        return fmi3Error;
-    for (size_t i = 0; i < nx; ++i)
-        g->model.real[ModelStateRefs[i]] = x[i];
-    return fmi3OK;
+    return (fmi3Status)glue_set_states(modelOf(instance), x, nx);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetContinuousStates(fmi3Instance instance, fmi3Float64 x[], size_t nx)
 {
-    Glue* g = (Glue*)instance;
-    if (nx != (size_t)ModelStates)
-        return fmi3Error;
-    for (size_t i = 0; i < nx; ++i)
-        x[i] = g->model.real[ModelStateRefs[i]];
-    return fmi3OK;
+    return (fmi3Status)glue_get_states(modelOf(instance), x, nx);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetContinuousStateDerivatives(fmi3Instance instance, fmi3Float64 dx[], size_t nx)
 {
-    Glue* g = (Glue*)instance;
-    if (nx != (size_t)ModelStates)
-        return fmi3Error;
-    model_update(&g->model);
-    for (size_t i = 0; i < nx; ++i)
-        dx[i] = g->model.real[ModelDerivativeRefs[i]];
-    return failedModel(g);
+    return (fmi3Status)glue_get_derivatives(modelOf(instance), dx, nx);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetEventIndicators(fmi3Instance instance, fmi3Float64 z[], size_t nz)
 {
-    Glue* g = (Glue*)instance;
-    if (nz != (size_t)ModelEventIndicators)
-        return fmi3Error;
-    model_indicators(&g->model, z);
-    return fmi3OK;
+    return (fmi3Status)glue_get_indicators(modelOf(instance), z, nz);
 }
 
 PLEXA_FMU_EXPORT fmi3Status fmi3GetNumberOfContinuousStates(fmi3Instance instance, size_t* n)
@@ -306,5 +235,5 @@ PLEXA_FMU_EXPORT fmi3Status fmi3DoStep(fmi3Instance instance, fmi3Float64 t, fmi
     model_update(&g->model);
     *terminate = g->model.terminate != 0;
     *lastSuccessfulTime = g->model.time;
-    return failedModel(g);
+    return (fmi3Status)glue_failed_model(&g->model);
 }

@@ -1,7 +1,9 @@
 /* The small contract between a model written in C and the FMI glue beside
- * it (fmi2_glue.c, fmi3_glue.c): the glue keeps the values by value
- * reference, calls the model to compute, and speaks the standard's calls.
- * A model fills in the functions below and lists its states. */
+ * it (fmi2_glue.c or fmi3_glue.c, each with glue.c): the glue keeps the
+ * values by value reference, calls the model to compute, and speaks the
+ * standard's calls. A model fills in the functions below and lists its
+ * states; model_start, model_check, model_indicators and model_event it may
+ * leave out where it has nothing for them (glue.c stands in). */
 #ifndef PLEXA_EXAMPLE_MODEL_H
 #define PLEXA_EXAMPLE_MODEL_H
 
@@ -24,7 +26,7 @@ extern const unsigned ModelStateRefs[];      /* the continuous states, in order 
 extern const unsigned ModelDerivativeRefs[]; /* their derivatives, same order */
 extern const char ModelToken[];              /* the description's guid / instantiationToken */
 
-/* Start values. */
+/* Start values other than zero: the glue clears every value first. */
 void model_start(ModelInstance* m);
 /* At the end of initialisation: 0 when the parameters make sense, else the
  * model has logged why (model_log) and the glue returns an error. */

@@ -17,14 +17,6 @@ const char ModelToken[] = "{plexa-test-lag}";
 
 void model_start(ModelInstance* m)
 {
-    for (int i = 0; i < MODEL_MAX_REFS; ++i) {
-        m->real[i] = 0.0;
-        m->whole[i] = 0;
-        m->text[i] = 0;
-    }
-    m->time = 0.0;
-    m->terminate = 0;
-    m->error = 0;
     m->real[4] = 1.0;
     m->real[5] = 0.5;
 }
@@ -44,18 +36,6 @@ void model_update(ModelInstance* m)
     m->whole[6] = m->real[2] > 0.5;
     if (m->real[8] > 0.0 && fabs(m->real[2]) > m->real[8])
         m->error = "y passed its limit";
-}
-
-void model_indicators(ModelInstance* m, double* z)
-{
-    (void)m;
-    (void)z;
-}
-
-int model_event(ModelInstance* m)
-{
-    (void)m;
-    return 0;
 }
 
 void model_step(ModelInstance* m, double h)

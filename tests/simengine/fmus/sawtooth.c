@@ -13,24 +13,6 @@ const unsigned ModelStateRefs[] = {2};
 const unsigned ModelDerivativeRefs[] = {3};
 const char ModelToken[] = "{plexa-test-sawtooth}";
 
-void model_start(ModelInstance* m)
-{
-    for (int i = 0; i < MODEL_MAX_REFS; ++i) {
-        m->real[i] = 0.0;
-        m->whole[i] = 0;
-        m->text[i] = 0;
-    }
-    m->time = 0.0;
-    m->terminate = 0;
-    m->error = 0;
-}
-
-int model_check(ModelInstance* m)
-{
-    (void)m;
-    return 0;
-}
-
 void model_update(ModelInstance* m)
 {
     m->real[3] = m->real[1];
