@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,24 +30,48 @@ struct QuietNotes final : RunNotes {
     void post(bool, const char*) noexcept override {}
 };
 
+// VanDerPol of the benchmark's version (its first argument) through one
+// interface, initialised (model exchange: in continuous time), with its two
+// outputs bound; nothing, and the benchmark skipped, where any of it fails.
+struct BareFmu {
+    std::unique_ptr<fmu::LoadedFmu> Fmu;
+    fmu::ValueBinding Outputs;
+};
+
+std::optional<BareFmu> started(benchmark::State& state, fmu::FmuInterface interface)
+{
+    const int version = static_cast<int>(state.range(0));
+    auto fmu = fmu::LoadedFmu::load(vanDerPol(version), interface, nullptr);
+    if (!fmu) {
+        state.SkipWithError(fmu.why().c_str());
+        return std::nullopt;
+    }
+    fmu::FmuInstance& in = (*fmu)->instance();
+    const bool me = interface == fmu::FmuInterface::ModelExchange;
+    fmu::EventUpdate update;
+    if (!in.enterInitialization(0.0, std::nullopt) || !in.exitInitialization() ||
+        (me && (!in.updateDiscreteStates(update) || !in.enterContinuousTimeMode()))) {
+        state.SkipWithError("initialisation failed");
+        return std::nullopt;
+    }
+    auto out = in.bind({{fmu::ValueType::Float64, 1, 1}, {fmu::ValueType::Float64, 3, 1}});
+    if (!out) {
+        state.SkipWithError(out.why().c_str());
+        return std::nullopt;
+    }
+    return BareFmu{std::move(*fmu), std::move(*out)};
+}
+
 // The FMU's DoStep of 10 ms (its default experiment's step) in a loop;
 // with outputs:1 also its GetReal/GetFloat64 of the two outputs, as any
 // importer needs each step.
 void BM_FmuBareDoStep(benchmark::State& state)
 {
-    const int version = static_cast<int>(state.range(0));
     const bool outputs = state.range(1) != 0;
-    auto fmu = fmu::LoadedFmu::load(vanDerPol(version), fmu::FmuInterface::CoSimulation, nullptr);
-    if (!fmu) {
-        state.SkipWithError(fmu.why().c_str());
+    auto bare = started(state, fmu::FmuInterface::CoSimulation);
+    if (!bare)
         return;
-    }
-    fmu::FmuInstance& in = (*fmu)->instance();
-    if (!in.enterInitialization(0.0, std::nullopt) || !in.exitInitialization()) {
-        state.SkipWithError("initialisation failed");
-        return;
-    }
-    auto out = in.bind({{fmu::ValueType::Float64, 1, 1}, {fmu::ValueType::Float64, 3, 1}});
+    fmu::FmuInstance& in = bare->Fmu->instance();
     double y[2] = {};
     double t = 0.0;
     bool stop = false;
@@ -53,7 +79,7 @@ void BM_FmuBareDoStep(benchmark::State& state)
         in.doStep(t, 0.01, stop);
         t += 0.01;
         if (outputs)
-            in.read(*out, y);
+            in.read(bare->Outputs, y);
         benchmark::DoNotOptimize(y);
     }
     state.SetItemsProcessed(state.iterations());
@@ -64,21 +90,11 @@ BENCHMARK(BM_FmuBareDoStep)->ArgNames({"fmi", "outputs"})->Args({2, 0})->Args({3
 // with outputs:1 also reading the two outputs.
 void BM_FmuBareEulerStep(benchmark::State& state)
 {
-    const int version = static_cast<int>(state.range(0));
     const bool outputs = state.range(1) != 0;
-    auto fmu = fmu::LoadedFmu::load(vanDerPol(version), fmu::FmuInterface::ModelExchange, nullptr);
-    if (!fmu) {
-        state.SkipWithError(fmu.why().c_str());
+    auto bare = started(state, fmu::FmuInterface::ModelExchange);
+    if (!bare)
         return;
-    }
-    fmu::FmuInstance& in = (*fmu)->instance();
-    fmu::EventUpdate update;
-    if (!in.enterInitialization(0.0, std::nullopt) || !in.exitInitialization() || !in.updateDiscreteStates(update) ||
-        !in.enterContinuousTimeMode()) {
-        state.SkipWithError("initialisation failed");
-        return;
-    }
-    auto out = in.bind({{fmu::ValueType::Float64, 1, 1}, {fmu::ValueType::Float64, 3, 1}});
+    fmu::FmuInstance& in = bare->Fmu->instance();
     double x[2], dx[2], y[2] = {};
     in.getStates(x, 2);
     double t = 0.0;
@@ -92,7 +108,7 @@ void BM_FmuBareEulerStep(benchmark::State& state)
         in.setStates(x, 2);
         in.completedIntegratorStep(event, stop);
         if (outputs)
-            in.read(*out, y);
+            in.read(bare->Outputs, y);
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(y);
     }
