@@ -147,6 +147,23 @@ def _view(field):
     return np.ctypeslib.as_array(field)
 
 
+def _write_names(fields, names):
+    for k, name in enumerate(names):
+        write_name(fields[k], name.encode("latin-1"))
+
+
+def _write_signal(cell, input_name, output_name, frequency, discrete):
+    """The end every single-model cell shares: its signals' names and its timing."""
+    write_name(cell.InputName, input_name.encode("latin-1"))
+    write_name(cell.OutputName, output_name.encode("latin-1"))
+    cell.IsDiscrete, cell.Frequency = int(discrete), frequency
+
+
+def _is_list(value):
+    """A sized container other than text, as the nested arguments are."""
+    return not isinstance(value, (str, bytes)) and hasattr(value, "__len__")
+
+
 # ---- the plant kinds --------------------------------------------------------
 
 
@@ -177,10 +194,8 @@ class StateSpace:
         _view(rec.OutputMatrix)[:p, :n] = self.C
         _view(rec.FeedThroughMatrix)[:p, :m] = self.D
         rec.NumStates, rec.NumInputs, rec.NumOutputs = n, m, p
-        for k, name in enumerate(self.inputs):
-            write_name(rec.InputNames[k], name.encode("latin-1"))
-        for k, name in enumerate(self.outputs):
-            write_name(rec.OutputNames[k], name.encode("latin-1"))
+        _write_names(rec.InputNames, self.inputs)
+        _write_names(rec.OutputNames, self.outputs)
         rec.IsDiscrete = int(self.discrete)
         rec.Frequency = self.frequency
 
@@ -254,9 +269,7 @@ def _fill_tf(cell, num, den, input_name, output_name, frequency, discrete):
     _view(cell.Num)[: len(num)] = num
     _view(cell.Denom)[: len(den)] = den
     cell.NumOrder, cell.DenomOrder = len(num) - 1, len(den) - 1
-    write_name(cell.InputName, input_name.encode("latin-1"))
-    write_name(cell.OutputName, output_name.encode("latin-1"))
-    cell.IsDiscrete, cell.Frequency = int(discrete), frequency
+    _write_signal(cell, input_name, output_name, frequency, discrete)
 
 
 @dataclass(frozen=True, eq=False)
@@ -306,9 +319,7 @@ def _fill_zpk(cell, zeros, poles, gain, input_name, output_name, frequency, disc
         for k, root in enumerate(roots):
             field[k].Real, field[k].Complex = int(root.real), int(root.imag)
     cell.NumPoles, cell.NumZeros = len(poles), len(zeros)
-    write_name(cell.InputName, input_name.encode("latin-1"))
-    write_name(cell.OutputName, output_name.encode("latin-1"))
-    cell.IsDiscrete, cell.Frequency = int(discrete), frequency
+    _write_signal(cell, input_name, output_name, frequency, discrete)
 
 
 @dataclass(frozen=True, eq=False)
@@ -341,7 +352,7 @@ def zpk(zeros, poles, gain, input="u", output="y", frequency=1000, discrete=Fals
 
 def _grid(value, argument):
     """A nested list [output][input] of cells: its number of rows and columns."""
-    if isinstance(value, (str, bytes)) or not hasattr(value, "__len__"):
+    if not _is_list(value):
         raise ValueError(f"{argument}: a list of rows [output][input] is needed")
     rows = len(value)
     check_count(rows, 1, _C["MaxMatrixRows"], argument, "outputs (rows)")
@@ -355,6 +366,12 @@ def _grid(value, argument):
 def _same_grid(value, argument, shape):
     if _grid(value, argument) != shape:
         raise ValueError(f"{argument}: {_grid(value, argument)} cells, not {shape}")
+
+
+def _per_cell(value, argument, shape, check):
+    """check(value[i][j], "argument[i][j]") for every cell of a grid of (rows, cols)."""
+    rows, cols = shape
+    return tuple(tuple(check(value[i][j], f"{argument}[{i}][{j}]") for j in range(cols)) for i in range(rows))
 
 
 @dataclass(frozen=True, eq=False)
@@ -384,8 +401,8 @@ def tf_matrix(num, den, inputs=None, outputs=None, frequency=1000, discrete=Fals
     """num[i][j] / den[i][j] from input j to output i (at most 4 x 4)."""
     rows, cols = _grid(num, "num")
     _same_grid(den, "den", (rows, cols))
-    nums = tuple(tuple(_polynomial(num[i][j], f"num[{i}][{j}]") for j in range(cols)) for i in range(rows))
-    dens = tuple(tuple(_polynomial(den[i][j], f"den[{i}][{j}]") for j in range(cols)) for i in range(rows))
+    nums = _per_cell(num, "num", (rows, cols), _polynomial)
+    dens = _per_cell(den, "den", (rows, cols), _polynomial)
     return TfMatrix(nums, dens, check_names(inputs, cols, "inputs", "u"), check_names(outputs, rows, "outputs", "y"),
                     *_common(frequency, discrete))
 
@@ -421,8 +438,8 @@ def zpk_matrix(zeros, poles, gains, inputs=None, outputs=None, frequency=1000, d
     gains = check_reals(gains, "gains", 2)
     if gains.shape != (rows, cols):
         raise ValueError(f"gains: shape {gains.shape}, not {(rows, cols)}")
-    z = tuple(tuple(_roots(zeros[i][j], f"zeros[{i}][{j}]") for j in range(cols)) for i in range(rows))
-    p = tuple(tuple(_roots(poles[i][j], f"poles[{i}][{j}]") for j in range(cols)) for i in range(rows))
+    z = _per_cell(zeros, "zeros", (rows, cols), _roots)
+    p = _per_cell(poles, "poles", (rows, cols), _roots)
     return ZpkMatrix(z, p, gains, check_names(inputs, cols, "inputs", "u"), check_names(outputs, rows, "outputs", "y"),
                      *_common(frequency, discrete))
 
@@ -437,7 +454,7 @@ class Term:
 
 
 def _terms(equation, argument, states, input_names):
-    if isinstance(equation, (str, bytes)) or not hasattr(equation, "__len__"):
+    if not _is_list(equation):
         raise ValueError(f"{argument}: an equation is a list of terms (coefficient, powers[, inputs])")
     check_count(len(equation), 0, _C["MaxTerms"], argument, "terms")
     terms = []
@@ -481,10 +498,8 @@ class Nonlinear:
     def _fill(self, rec):
         n, m, p = len(self.state_equations), len(self.inputs), len(self.outputs)
         rec.NumStates, rec.NumInputs, rec.NumOutputs = n, m, p
-        for k, name in enumerate(self.inputs):
-            write_name(rec.InputNames[k], name.encode("latin-1"))
-        for k, name in enumerate(self.outputs):
-            write_name(rec.OutputNames[k], name.encode("latin-1"))
+        _write_names(rec.InputNames, self.inputs)
+        _write_names(rec.OutputNames, self.outputs)
         _view(rec.EqValues)[:n] = self.eq_values
         for equations, counts, cells in ((self.state_equations, rec.StateTermCounts, rec.StateTerms),
                                          (self.output_equations, rec.OutputTermCounts, rec.OutputTerms)):
@@ -508,9 +523,9 @@ def nonlinear(state_equations, output_equations, inputs=None, outputs=None, eq_v
     each input named (by name or index). eq_values is the state where the
     engine linearises the plant it reports.
     """
-    if isinstance(state_equations, (str, bytes)) or not hasattr(state_equations, "__len__"):
+    if not _is_list(state_equations):
         raise ValueError("state_equations: a list of equations is needed")
-    if isinstance(output_equations, (str, bytes)) or not hasattr(output_equations, "__len__"):
+    if not _is_list(output_equations):
         raise ValueError("output_equations: a list of equations is needed")
     n = check_count(len(state_equations), 1, _C["MaxStates"], "state_equations", "states")
     p = check_count(len(output_equations), 1, _C["MaxOutputs"], "output_equations", "outputs")
