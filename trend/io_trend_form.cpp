@@ -331,6 +331,7 @@ void IoTrendForm::rebuildLegends()
     m_legendNames = m_store.names();
     fillLegend(m_inputs, 0, m_store.inputCount());
     fillLegend(m_outputs, m_store.inputCount(), m_store.outputCount());
+    showMarks(); // a row per signal in the cursors' table
 }
 
 void IoTrendForm::addRows(const IoSnapshot* rows, int count)
@@ -590,7 +591,8 @@ void IoTrendForm::onMarkEdited(int mark)
         m_prompts.showError(InvalidNumberEntry);
         return;
     }
-    m_marks[mark] = rowTimeAtOrBefore(double(*seconds) * 1000.0);
+    // To the microsecond: 1.06 typed is 1060 ms, not the float's 1059.99997.
+    m_marks[mark] = rowTimeAtOrBefore(std::round(double(*seconds) * 1e6) / 1e3);
     showMarks();
 }
 

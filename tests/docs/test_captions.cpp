@@ -7,10 +7,12 @@
 // Trend), which the guide walks through as well.
 #include "main/zelk_main.h"
 
+#include "settings/test_signal_form.h"
 #include "trend/io_trend_form.h"
 #include "ui/qt_prompts.h"
 #include "tests/support/fake_engine.h"
 #include "tests/support/fake_prompts.h"
+#include "tests/support/test_signal_engine.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -169,6 +171,9 @@ private Q_SLOTS:
 
         window.showIoTrend();
         opened.unite(buttonCaptions(*window.ioTrendForm()));
+        offerSimdaqSignals(engine); // its rows, with their Apply
+        window.showTestSignals();
+        opened.unite(buttonCaptions(*window.testSignalForm()));
 
         QStringList faults;
         int quotes = 0;

@@ -155,10 +155,12 @@ private Q_SLOTS:
         QCOMPARE(f.get<QLabel>("DeltaLbl")->text(), QStringLiteral("Δt = 2.5 s, 1/Δt = 0.4 Hz"));
         QCOMPARE(f.tableRow(0), QStringList({"u", "1", "3.5", "2.5"}));
         QCOMPARE(f.tableRow(1), QStringList({"y", "2", "7", "5"}));
+        f.type("CursorATxt", QStringLiteral("1.06")); // on a row, though no float is 1.06
+        QCOMPARE(f.tableRow(0), QStringList({"u", "1.06", "3.5", "2.44"}));
         f.type("CursorBTxt", QStringLiteral("x"));
         QCOMPARE(f.prompts.errors(), QStringList{InvalidNumberEntry});
         f.type("CursorBTxt", QString()); // emptied: no cursor B
-        QCOMPARE(f.tableRow(0), QStringList({"u", "1", "", ""}));
+        QCOMPARE(f.tableRow(0), QStringList({"u", "1.06", "", ""}));
     }
 
     // Up and Ctrl+wheel zoom the plot's value axis; its scale is fixed then.
