@@ -116,6 +116,18 @@ void BM_FmuBareEulerStep(benchmark::State& state)
 }
 BENCHMARK(BM_FmuBareEulerStep)->ArgNames({"fmi", "outputs"})->Args({2, 0})->Args({3, 0})->Args({2, 1})->Args({3, 1});
 
+// The timed loop of the engine's steps, one for both plant kinds so that
+// they compare like with like.
+void stepEach(benchmark::State& state, PlantStepper& stepper)
+{
+    InputVector u = InputVector::Zero();
+    OutputVector y = OutputVector::Zero();
+    for (auto _ : state) {
+        stepper.step(u, y);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+
 // The engine's step: inputs written, the FMU stepped, outputs read.
 void BM_FmuEngineStep(benchmark::State& state)
 {
@@ -135,12 +147,7 @@ void BM_FmuEngineStep(benchmark::State& state)
         state.SkipWithError("the stepper was refused");
         return;
     }
-    InputVector u = InputVector::Zero();
-    OutputVector y = OutputVector::Zero();
-    for (auto _ : state) {
-        (*stepper)->step(u, y);
-        benchmark::DoNotOptimize(y.data());
-    }
+    stepEach(state, **stepper);
     if ((*stepper)->halted())
         state.SkipWithError("the FMU stopped");
     static_cast<void>((*stepper)->finish());
@@ -165,12 +172,7 @@ void BM_LinearStep2States(benchmark::State& state)
         state.SkipWithError("the plant was refused");
         return;
     }
-    InputVector u = InputVector::Zero();
-    OutputVector y = OutputVector::Zero();
-    for (auto _ : state) {
-        (*stepper)->step(u, y);
-        benchmark::DoNotOptimize(y.data());
-    }
+    stepEach(state, **stepper);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LinearStep2States);
