@@ -188,6 +188,14 @@ def trend_rows(run):
             spread([t / 1e6 for t in redraw], " ms", 2),
             f"`TrendRedrawAnchorFill`, the same area filled: {spread([t / 1e6 for t in fill], ' ms', 3)}",
             f"at most 2 ms: {verdict(med(redraw) <= 2e6)}")
+    for share, what in ((100, "a tenth"), (10, "a hundredth")):
+        zoomed = run.time_ns(f"TrendRedrawZoomed16x100k/{share}")
+        if zoomed:
+            row(f"`bench_trend` `TrendRedrawZoomed16x100k/{share}`",
+                f"the same redraw zoomed to {what} of the span, panned a little each time",
+                spread([t / 1e6 for t in zoomed], " ms", 2),
+                f"`TrendRedrawAnchorFill`: {spread([t / 1e6 for t in fill], ' ms', 3)}",
+                f"at most 2 ms: {verdict(med(zoomed) <= 2e6)}")
     dec = run.time_ns("TrendDecimate16x100k")
     if dec:
         row("`bench_trend` `TrendDecimate16x100k`", "the redraw's min/max per column alone",

@@ -37,6 +37,14 @@ namespace {
 
 const QString CoarseText = QStringLiteral("coarse: 4 points a second");
 
+// What the mouse and the keys do over a plot, for its screen-reader
+// description and the Live button's tooltip.
+const QString PlotKeys = QStringLiteral(
+    "In a plot: the wheel zooms the time axis about the mouse, a drag pans it;\n"
+    "with the plot focused, + and - zoom it, Left and Right pan it.\n"
+    "Ctrl+wheel zooms the plot's values about the mouse, Up and Down zoom them in and out.\n"
+    "A click puts cursor A, Shift+click cursor B.");
+
 QIcon swatch(int signal)
 {
     QPixmap pixmap(12, 12);
@@ -123,7 +131,13 @@ IoTrendForm::IoTrendForm(IPrompts& prompts, QWidget* parent, int capacity)
     refreshView();
 }
 
-IoTrendForm::~IoTrendForm() = default;
+IoTrendForm::~IoTrendForm()
+{
+    // A box that has the focus finishes its editing as it goes, after this
+    // window's members (the store among them) are gone.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->disconnect(this);
+}
 
 void IoTrendForm::buildControls()
 {
@@ -146,7 +160,7 @@ void IoTrendForm::buildControls()
 
     LiveBtn = makeButton(this, "LiveBtn", QStringLiteral("Live"));
     LiveBtn->setAccessibleName(QStringLiteral("Live: follow the run again"));
-    LiveBtn->setToolTip(QStringLiteral("Follow the run again after a zoom or a pan"));
+    LiveBtn->setToolTip(QStringLiteral("Follow the run again after a zoom or a pan\n\n") + PlotKeys);
     LiveBtn->setEnabled(false);
     ExportCsvBtn = makeButton(this, "ExportCsvBtn", QStringLiteral("Export CSV…"));
     ExportCsvBtn->setAccessibleName(QStringLiteral("Export CSV"));
@@ -235,6 +249,7 @@ void IoTrendForm::buildControls()
     for (Plot* plot : {&m_inputs, &m_outputs}) {
         connect(plot->chart, &StripChart::cursorMoved, this, &IoTrendForm::onCursorMoved);
         connect(plot->chart, &StripChart::cursorLeft, this, &IoTrendForm::onCursorLeft);
+        plot->chart->setAccessibleDescription(PlotKeys);
         connect(plot->chart, &StripChart::zoomRequested, this, &IoTrendForm::onZoom);
         connect(plot->chart, &StripChart::panRequested, this, &IoTrendForm::onPan);
         connect(plot->chart, &StripChart::markRequested, this, &IoTrendForm::onMark);

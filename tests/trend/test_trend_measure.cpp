@@ -245,6 +245,24 @@ private Q_SLOTS:
             QTest::keySequence(f.chart(), keys);
         QVERIFY(!f.form.isVisible());
     }
+
+    // Regression: a cursor box that has the focus finishes its editing as
+    // the window is destroyed, after the window's own members are gone.
+    void destroyedWithACursorBoxFocused()
+    {
+        FakePrompts prompts;
+        auto* form = new IoTrendForm(prompts);
+        form->addRow(trendRow(0, {"u"}, {1}, {"y"}, {2}));
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        auto* box = form->findChild<QLineEdit*>(QStringLiteral("CursorATxt"));
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QVERIFY(box->hasFocus());
+        delete form;
+        QVERIFY(prompts.errors().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestTrendMeasure)
