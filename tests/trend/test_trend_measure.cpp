@@ -11,6 +11,7 @@
 #include "tests/trend/trend_rows.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,6 +211,55 @@ private Q_SLOTS:
         QVERIFY(f.prompts.shown.back().refusal); // it waits for the engine's reason
         f.get<QPushButton>("ExportCsvBtn")->click(); // no answer: Cancel, nothing written
         QCOMPARE(f.engine.csvWrites.size(), std::size_t(2));
+    }
+
+    // Zoomed, a column still spans every row in it: a one-row peak among
+    // four rows a column is drawn, and sets the automatic scale.
+    void zoomKeepsAOneRowPeak()
+    {
+        FakePrompts prompts;
+        IoTrendForm form(prompts);
+        form.resize(1000, 640);
+        std::vector<IoSnapshot> rows;
+        for (int ms = 0; ms <= 20000; ++ms)
+            rows.push_back(trendRow(ms, {"u"}, {0}, {"y"}, {ms == 14999 ? 50.0f : 0.0f}));
+        form.addRows(rows.data(), int(rows.size()));
+        auto* chart = form.findChild<StripChart*>(QStringLiteral("OutputChart"));
+        QTest::keyClick(chart, Qt::Key_Plus); // 12.5 .. 17.5 s over some 900 columns
+        QCOMPARE(chart->toMs() - chart->fromMs(), 5000.0);
+        (void)form.image();
+        QVERIFY(chart->rangeHigh() > 50);
+    }
+
+    // A span older than the full-rate rows goes out as the trend holds it
+    // there: each 250 ms point's lowest and highest, under "min" and "max".
+    void exportBeyondTheFullRateRowsGivesEachPointsRange()
+    {
+        FakePrompts prompts;
+        FakeEngine engine;
+        engine.offersCsvWriter = true;
+        IoTrendForm form(prompts, nullptr, 100); // 100 full-rate rows: the last 10 s
+        form.setEngine(&engine);
+        for (int ms = 0; ms <= 20000; ms += 100)
+            form.addRow(trendRow(ms, {"u"}, {float(ms % 1000)}, {"y"}, {float(ms) / 500.0f}));
+        form.findChild<QComboBox*>(QStringLiteral("SpanComboBox"))->setCurrentIndex(3); // All
+        prompts.answers = {QStringLiteral("/tmp/all.csv")};
+        form.findChild<QPushButton*>(QStringLiteral("ExportCsvBtn"))->click();
+        QCOMPARE(engine.csvWrites.size(), std::size_t(1));
+        const FakeEngine::CsvWrite& write = engine.csvWrites[0];
+        QCOMPARE(write.names, QList<QByteArray>({"time_s", "u min", "u max", "y min", "y max"}));
+        const TrendRing& coarse = form.store().coarse();
+        QCOMPARE(write.rows, coarse.size());
+        QCOMPARE(write.columns, 4);
+        for (int r = 0; r < write.rows; ++r) {
+            QCOMPARE(write.times[std::size_t(r)], coarse.timeAt(r) / 1000.0);
+            const float* row = write.values.data() + std::size_t(r) * 4;
+            QCOMPARE(std::vector<float>(row, row + 4),
+                     (std::vector<float>{coarse.lowAt(0, r), coarse.highAt(0, r), coarse.lowAt(1, r), coarse.highAt(1, r)}));
+        }
+        // 0.3 .. 0.4 s fall into one point: u's 300 and 400, not one of them.
+        QCOMPARE(write.values[4 * 1], 300.0f);
+        QCOMPARE(write.values[4 * 1 + 1], 400.0f);
     }
 
     // Without an engine that writes CSV, the export is off and says why.
