@@ -51,20 +51,32 @@ std::unique_ptr<zelk::TrendStore> fullStore()
     return store;
 }
 
-void TrendRedraw16x100k(benchmark::State& state)
+std::vector<int> everySignal()
 {
-    const auto store = fullStore();
-    zelk::StripChart chart(*store, QStringLiteral("Outputs"));
-    chart.resize(Width, Height);
     std::vector<int> all;
     for (int s = 0; s < zelk::MaxTrendSignals; ++s)
         all.push_back(s);
-    chart.setSignals(all);
-    chart.setWindow(store->oldestTimeMs(), store->newestTimeMs()); // every point in view
+    return all;
+}
+
+// A plot of the benchmark's size showing every signal of the store.
+std::unique_ptr<zelk::StripChart> chartOfEverySignal(const zelk::TrendStore& store)
+{
+    auto chart = std::make_unique<zelk::StripChart>(store, QStringLiteral("Outputs"));
+    chart->resize(Width, Height);
+    chart->setSignals(everySignal());
+    return chart;
+}
+
+void TrendRedraw16x100k(benchmark::State& state)
+{
+    const auto store = fullStore();
+    const auto chart = chartOfEverySignal(*store);
+    chart->setWindow(store->oldestTimeMs(), store->newestTimeMs()); // every point in view
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        chart.paintChart(painter, QRect(0, 0, Width, Height));
+        chart->paintChart(painter, QRect(0, 0, Width, Height));
     }
     state.counters["points"] = double(store->fine().size()) * zelk::MaxTrendSignals;
 }
@@ -76,12 +88,7 @@ BENCHMARK(TrendRedraw16x100k)->Unit(benchmark::kMillisecond);
 void TrendRedrawZoomed16x100k(benchmark::State& state)
 {
     const auto store = fullStore();
-    zelk::StripChart chart(*store, QStringLiteral("Outputs"));
-    chart.resize(Width, Height);
-    std::vector<int> all;
-    for (int s = 0; s < zelk::MaxTrendSignals; ++s)
-        all.push_back(s);
-    chart.setSignals(all);
+    const auto chart = chartOfEverySignal(*store);
     const double oldest = store->oldestTimeMs();
     const double held = store->newestTimeMs() - oldest;
     const double span = held * double(state.range(0)) / 1000.0;
@@ -91,9 +98,9 @@ void TrendRedrawZoomed16x100k(benchmark::State& state)
         from += span / 100;
         if (from + span > oldest + held)
             from = oldest;
-        chart.setWindow(from, from + span);
+        chart->setWindow(from, from + span);
         QPainter painter(&image);
-        chart.paintChart(painter, QRect(0, 0, Width, Height));
+        chart->paintChart(painter, QRect(0, 0, Width, Height));
     }
 }
 BENCHMARK(TrendRedrawZoomed16x100k)->Arg(500)->Arg(100)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -104,9 +111,7 @@ void TrendDecimate16x100k(benchmark::State& state)
     const auto store = fullStore();
     zelk::Decimation decimation;
     std::vector<zelk::ColumnSpan> spans(Width * zelk::MaxTrendSignals);
-    std::vector<int> all;
-    for (int s = 0; s < zelk::MaxTrendSignals; ++s)
-        all.push_back(s);
+    const std::vector<int> all = everySignal();
     for (auto _ : state) {
         decimation.setWindow(store->fine(), store->oldestTimeMs(), store->newestTimeMs(), Width);
         decimation.spans(store->fine(), all, spans.data());
